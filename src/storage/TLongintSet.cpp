@@ -1,0 +1,73 @@
+#include "storage/TLongintSet.h"
+
+#include <algorithm>
+#include <new>
+
+#include "storage/SwapStream.h"
+#include "util/RunError.h"
+#include "util/Strings.h"
+
+namespace {
+constexpr Longint PAGE_VALUES = 256;
+constexpr std::int64_t PAGE_BYTES = 32;
+} // namespace
+
+std::unique_ptr<TLongintSet> TLongintSet::Create(Longint AMaxLong) {
+    std::unique_ptr<TLongintSet> set(new (std::nothrow) TLongintSet);
+    if (!set)
+        return nullptr;
+    set->MaxLong = AMaxLong;
+    std::int64_t pages = AMaxLong < 0 ? 0 : AMaxLong / PAGE_VALUES + 1;
+    Longint bytes = static_cast<Longint>(PAGE_BYTES * pages);
+    set->Stream = Get_Swap_Stream(bytes, bytes);
+    if (!set->Stream || set->Stream->Status != stOk)
+        return nullptr;
+    static const Byte zeros[4096] = {};
+    for (std::int64_t left = bytes; left > 0 && set->Stream->Status == stOk;) {
+        std::int64_t n = std::min<std::int64_t>(left, sizeof(zeros));
+        set->Stream->Write(zeros, static_cast<std::size_t>(n));
+        left -= n;
+    }
+    if (set->Stream->Status != stOk)
+        return nullptr;
+    return set;
+}
+
+void TLongintSet::Switch_Page(Longint p) {
+    if (p == CurrentSetNumber)
+        return;
+    if (Dirty) {
+        Stream->Seek(PAGE_BYTES * CurrentSetNumber);
+        Stream->Write(CurrentSet, sizeof(CurrentSet));
+        Dirty = false;
+    }
+    CurrentSetNumber = p;
+    Stream->Seek(PAGE_BYTES * p);
+    Stream->Read(CurrentSet, sizeof(CurrentSet));
+}
+
+bool TLongintSet::IsMember(Longint l) {
+    if (l < 0 || l > MaxLong)
+        return false;
+    Switch_Page(l / PAGE_VALUES);
+    Longint e = l % PAGE_VALUES;
+    return (CurrentSet[e / 8] & (1u << (e % 8))) != 0;
+}
+
+void TLongintSet::SetMember(Longint l, bool bo) {
+    if (l > MaxLong) {
+        std::string line = "***TLongintSet.SetMember with too high value:" + l2s(l) + "\n";
+        Std_Out_Write(line.data(), line.size());
+        return;
+    }
+    if (l < 0)
+        return;
+    Switch_Page(l / PAGE_VALUES);
+    Longint e = l % PAGE_VALUES;
+    Byte bit = static_cast<Byte>(1u << (e % 8));
+    if (bo)
+        CurrentSet[e / 8] |= bit;
+    else
+        CurrentSet[e / 8] &= static_cast<Byte>(~bit);
+    Dirty = true;
+}
