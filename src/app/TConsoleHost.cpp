@@ -1,0 +1,133 @@
+#include "app/TConsoleHost.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include "util/Dates.h"
+#include "util/Strings.h"
+
+namespace {
+volatile std::sig_atomic_t InterruptPending = 0;
+void On_Interrupt(int) { InterruptPending = 1; }
+} // namespace
+
+TConsoleHost::TConsoleHost() : Previous(Anwendung) { Anwendung = this; }
+
+TConsoleHost::~TConsoleHost() {
+    if (LogFile != nullptr)
+        std::fclose(LogFile);
+    Anwendung = Previous;
+}
+
+void TConsoleHost::Catch_Interrupt() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = On_Interrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void TConsoleHost::SetupNotificationLog(const std::string& Name) {
+    std::string name = rtrim(ltrim(Name.substr(0, 79)));
+    if (LogFile != nullptr) {
+        std::fclose(LogFile);
+        LogFile = nullptr;
+    }
+    LogName.clear();
+    if (name.empty())
+        return;
+    LogFile = std::fopen(name.c_str(), "wb");
+    if (LogFile == nullptr) {
+        Message_Box("Can't open log file '" + name + "'", mfWarning | mfCancelButton);
+        return;
+    }
+    LogName = name;
+    Notify("LOG STARTED AT " + Get_System_Date() + ", " + Get_System_Time());
+    Notify(std::string("Version: ") + Version);
+}
+
+void TConsoleHost::Notify(const std::string& Msg) {
+    Broadcast(cmActionWindowUpdate, const_cast<std::string*>(&Msg));
+    if (LogFile != nullptr) {
+        // Flushed per line: the log is complete up to a crash.
+        bool ok = std::fwrite(Msg.data(), 1, Msg.size(), LogFile) == Msg.size() &&
+                  std::fwrite("\r\n", 1, 2, LogFile) == 2 && std::fflush(LogFile) == 0;
+        if (!ok) {
+            std::fclose(LogFile);
+            LogFile = nullptr;
+            LogName.clear();
+        }
+    }
+    if (EchoLines && Messages != nullptr)
+        std::fprintf(Messages, "%s\n", Msg.c_str());
+    Update();
+}
+
+void TConsoleHost::Notify_Title(const std::string& s) {
+    Broadcast(cmActionWindowNewTitle, const_cast<std::string*>(&s));
+}
+
+Word TConsoleHost::Confirm(const std::string& Msg, Word Opt) {
+    Word answer = Message_Box(Msg, Opt);
+    Notify(Msg);
+    return answer;
+}
+
+bool TConsoleHost::Canceled() {
+    if (InterruptPending == 0)
+        return false;
+    InterruptPending = 0;
+    Notify("Action canceled");
+    return true;
+}
+
+Word TConsoleHost::Message_Box(const std::string& Text, Word Flags) {
+    if (Messages != nullptr)
+        std::fprintf(Messages, "%s\n", Text.c_str());
+    if (!Script.empty()) {
+        Word a = Script.front();
+        Script.pop_front();
+        return a;
+    }
+    if (Interactive && isatty(STDIN_FILENO)) {
+        std::string choices;
+        if (Flags & mfYesButton)
+            choices += " [y]es";
+        if (Flags & mfNoButton)
+            choices += " [n]o";
+        if (Flags & mfOKButton)
+            choices += " [o]k";
+        if (Flags & mfCancelButton)
+            choices += " [c]ancel";
+        for (;;) {
+            std::fprintf(stderr, "%s? ", choices.c_str());
+            char line[64];
+            if (std::fgets(line, sizeof(line), stdin) == nullptr)
+                return cmCancel;
+            char c = line[0] | 0x20;
+            if (c == 'y' && (Flags & mfYesButton))
+                return cmYes;
+            if (c == 'n' && (Flags & mfNoButton))
+                return cmNo;
+            if (c == 'o' && (Flags & mfOKButton))
+                return cmOK;
+            if (c == 'c' && (Flags & mfCancelButton))
+                return cmCancel;
+        }
+    }
+    if (Flags & mfOKButton)
+        return cmOK;
+    if (Flags & mfYesButton)
+        return cmYes;
+    return cmCancel;
+}
+
+void* TConsoleHost::Broadcast(Word Command, void* InfoPtr) {
+    if (Command != cmActionWindowUpdate)
+        Broadcasts.push_back({Command, InfoPtr});
+    if (OnBroadcast)
+        OnBroadcast(Command, InfoPtr);
+    return nullptr;
+}
+
+void TConsoleHost::Post_Command(Word Command, void* InfoPtr) { Broadcasts.push_back({Command, InfoPtr}); }

@@ -1,0 +1,75 @@
+#pragma once
+// The application without a screen: the unattended command and the engine
+// tests run the recovery through it. It keeps the log file, answers the
+// questions of the engine from a script (else from the terminal, else with a
+// default), and records the broadcasts the views would act on.
+
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/DrDef.h"
+#include "shared/TAppInterface.h"
+
+class TConsoleHost : public TAppInterface {
+public:
+    // Becomes Anwendung for its lifetime.
+    TConsoleHost();
+    ~TConsoleHost() override;
+
+    // (Re)opens the log: Name cut to 79 characters and trimmed (never
+    // upper-cased: Linux names are case-sensitive). An empty name turns the
+    // log off. A new log starts empty with the two head lines.
+    void SetupNotificationLog(const std::string& Name);
+    const std::string& LogFileName() const { return LogName; }
+
+    void Update() override {}
+    void Notify(const std::string& Msg) override;
+    void Notify_Title(const std::string& s) override;
+    Word Confirm(const std::string& Msg, Word Opt) override;
+    // True once after Ctrl-C (SIGINT) was pressed; logs as the dialog would.
+    bool Canceled() override;
+
+    std::string Get_Hvz_Exclude() override { return HvzExclude; }
+    bool Get_Rec_Options(Word Option) override { return (RecOptions & Option) != 0; }
+    Longint Get_Identification_Start() override { return IdentificationStart; }
+    Integer Get_Bad_File_Entry_Acceptance() override { return BadFileEntryAcceptance; }
+    Word Get_Cluster_Size() override { return ClusterSize; }
+
+    // Shows the text on stderr and answers from Script, else (with
+    // Interactive) from a line typed on the terminal, else the default: OK
+    // where there is an OK button, else Yes, else Cancel.
+    Word Message_Box(const std::string& Text, Word Flags) override;
+    void* Broadcast(Word Command, void* InfoPtr) override;
+    void Post_Command(Word Command, void* InfoPtr) override;
+
+    // Options, with the defaults of the program.
+    std::string HvzExclude = "FILE*.CHK;DIR*.CHK;*._DD;PCT*.FIX;DIR0????.*";
+    Word RecOptions = opLfnSupport | opAutoIdentify;
+    Longint IdentificationStart = 0;
+    Integer BadFileEntryAcceptance = 50;
+    Word ClusterSize = 0;  // set by whoever owns the drive object
+
+    std::deque<Word> Script;   // answers for the next boxes, in order
+    bool Interactive = false;  // ask on the terminal when the script is empty
+    bool EchoLines = false;    // every Notify also goes to stderr
+    FILE* Messages = stderr;   // where boxes and echoed lines are shown
+
+    struct RBroadcast {
+        Word Command;
+        void* InfoPtr;
+    };
+    std::vector<RBroadcast> Broadcasts;       // everything broadcast or posted
+    std::function<void(Word, void*)> OnBroadcast;  // optional watcher (progress display)
+
+    // Makes Ctrl-C a cancel request instead of the end of the program.
+    static void Catch_Interrupt();
+
+private:
+    TAppInterface* Previous;
+    FILE* LogFile = nullptr;
+    std::string LogName;
+};

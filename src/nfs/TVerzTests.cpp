@@ -1,0 +1,214 @@
+#include "nfs/TVerzEintrag.h"
+
+#include "util/Dates.h"
+#include "util/Strings.h"
+
+namespace {
+
+bool Invalid_Name_Char(Byte c) {
+    return c < 32 || c == '*' || c == '+' || c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
+           c == '\\' || (c >= 'a' && c <= 'z') || c == '|';
+}
+
+bool Invalid_Ext_Char(Byte c) { return Invalid_Name_Char(c) || c == '.'; }
+
+bool Good_Char(Byte c) {
+    return c == '!' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_' || c == '~' ||
+           c == 129 || c == 132 || c == 142 || c == 148 || c == 153 || c == 154 || c == 225;
+}
+
+// Characters that never stand in a name written by DOS.
+bool Unqualified_Char(Byte c) {
+    return c <= 32 || c == '*' || c == ':' || c == '?' || c == '\\' || (c >= 'a' && c <= 'z');
+}
+
+bool Date_Time_In_Range(Word time, Word date) {
+    int year = 1980 + (date >> 9), month = (date >> 5) & 0x0F, day = date & 0x1F;
+    int hour = time >> 11, minute = (time >> 5) & 0x3F, second = (time & 0x1F) * 2;
+    return year <= 2099 && month >= 1 && month <= 12 && day >= 1 && hour <= 23 && minute <= 59 &&
+           second <= 59;
+}
+
+// The places of the 13 two-byte characters of a long-name fragment.
+constexpr int LFN_CHAR_AT[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+} // namespace
+
+template <class D> std::string TVerzTests<D>::Trimmed(int at, int n) const {
+    char s[8];
+    int len = 0;
+    for (int i = 0; i < n; ++i) {
+        Byte c = B()[at + i];
+        s[i] = c == 0 ? ' ' : static_cast<char>(c);
+        if (s[i] != ' ')
+            len = i + 1;
+    }
+    return std::string(s, static_cast<std::size_t>(len));
+}
+
+template <class D> bool TVerzTests<D>::NameValid() const {
+    const Byte* b = B();
+    bool allZero = true;
+    for (int i = 0; i < 8; ++i)
+        allZero = allZero && b[i] == 0;
+    if (allZero)
+        return true;
+    for (int i = 0; i < 8; ++i)
+        if (Invalid_Name_Char(b[i]) && !(i == 0 && b[i] == 0))
+            return false;
+    for (int i = 2; i < 8; ++i)
+        if (b[i] == '.')
+            return false;
+    return true;
+}
+
+template <class D> bool TVerzTests<D>::ExtValid() const {
+    const Byte* b = B() + 8;
+    if (b[0] == 0 && b[1] == 0 && b[2] == 0)
+        return true;
+    return !Invalid_Ext_Char(b[0]) && !Invalid_Ext_Char(b[1]) && !Invalid_Ext_Char(b[2]);
+}
+
+template <class D> bool TVerzTests<D>::TimeDateValid() const {
+    if (Time() == 0 && Date() == 0)
+        return true;
+    return Date_Time_In_Range(Time(), Date());
+}
+
+template <class D> bool TVerzTests<D>::LengthValid() const {
+    if (Length() < 0)
+        return false;
+    return (Attr() & (faDirectory | faVolumeID)) == 0 || Length() == 0;
+}
+
+template <class D> bool TVerzTests<D>::LFN_Fragment_Well_Formed() const {
+    const Byte* b = B();
+    if (!Is_LFN_Fragment() || b[12] != 0 || StartLo() != 0)
+        return false;
+    Byte seq = b[0];
+    if (seq != 0xE5 && ((seq & 0x80) != 0 || (seq & 0x3F) < 1 || (seq & 0x3F) > 20))
+        return false;
+    // The last fragment of a name (bit $40) may end early: one 0, then only
+    // $FFFF padding.
+    bool mayEnd = (seq & 0x40) != 0;
+    bool ended = false;
+    for (int at : LFN_CHAR_AT) {
+        Word c = static_cast<Word>(b[at] | (b[at + 1] << 8));
+        if (ended) {
+            if (c != 0xFFFF)
+                return false;
+        } else if (c == 0 && mayEnd) {
+            ended = true;
+        } else if (c < 32 || c == 0xFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class D> bool TVerzTests<D>::Valid() const {
+    if (NameValid() && ExtValid() && AttrValid() && TimeDateValid() && LengthValid() && ReservedValid())
+        return true;
+    return LFN_Fragment_Well_Formed();
+}
+
+template <class D> bool TVerzTests<D>::NameQualified() const {
+    if (!NameValid())
+        return false;
+    std::string s = GetName();
+    if (s.empty())
+        return false;
+    int good = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        Byte c = static_cast<Byte>(s[i]);
+        if (Unqualified_Char(c))
+            return false;
+        if (Good_Char(c) || (c == '.' && i < 2))
+            ++good;
+    }
+    return good * 2 >= static_cast<int>(s.size());
+}
+
+template <class D> bool TVerzTests<D>::ExtQualified() const {
+    if (!ExtValid())
+        return false;
+    std::string s = GetExt();
+    int good = 0;
+    for (char ch : s) {
+        Byte c = static_cast<Byte>(ch);
+        if (Unqualified_Char(c) || c == '.')
+            return false;
+        if (Good_Char(c))
+            ++good;
+    }
+    return s.empty() || good * 2 >= static_cast<int>(s.size());
+}
+
+template <class D> bool TVerzTests<D>::TimeDateQualified() const {
+    return TimeDateValid() && Date_Time_In_Range(Time(), Date());
+}
+
+template <class D> bool TVerzTests<D>::Qualified() const {
+    return NameQualified() && ExtQualified() && AttrQualified() && TimeDateQualified() && LengthQualified() &&
+           ReservedQualified();
+}
+
+template <class D> bool TVerzTests<D>::Dot() const {
+    return Qualified() && GetName() == "." && GetExt().empty() && IsDir();
+}
+
+template <class D> bool TVerzTests<D>::DotDot() const {
+    return Qualified() && GetName() == ".." && GetExt().empty() && IsDir();
+}
+
+template <class D> std::string TVerzTests<D>::Get_LFN_Fragment() const {
+    std::string s;
+    for (int at : LFN_CHAR_AT) {
+        Byte c = B()[at];
+        if (c < 32 || c == 255)
+            break;
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+template <class D> std::string TVerzTests<D>::GetFullName() const {
+    std::string ext = GetExt();
+    return ext.empty() ? GetName() : GetName() + "." + ext;
+}
+
+template <class D> std::string TVerzTests<D>::GetAttr() const {
+    std::string s = "______";
+    const Byte a = Attr();
+    if (a & faArchive)
+        s[0] = 'a';
+    if (a & faDirectory)
+        s[1] = 'd';
+    if (a & faVolumeID)
+        s[2] = 'l';
+    if (a & faSysFile)
+        s[3] = 's';
+    if (a & faHidden)
+        s[4] = 'h';
+    if (a & faReadOnly)
+        s[5] = 'r';
+    return s;
+}
+
+template <class D> std::string TVerzTests<D>::GetTime() const { return PackedTimeToT(GetDateTime()); }
+
+template <class D> std::string TVerzTests<D>::GetDate() const { return PackedTimeToD(GetDateTime()); }
+
+template <class D> std::string TVerzTests<D>::GetGermanDate() const {
+    std::string d = GetDate();
+    return d.substr(6, 2) + "." + d.substr(4, 2) + "." + d.substr(2, 2);
+}
+
+template <class D> std::string TVerzTests<D>::GetLongEntry() const {
+    std::string size = IsDir() ? Padr("<DIR>", 10, ' ') : Padl(l2s(Length()), 10, ' ');
+    return Padr(GetFullName(), 12, ' ') + size + " " + GetGermanDate() + " " + GetTime().substr(0, 5) + " " +
+           GetAttr();
+}
+
+template class TVerzTests<OVerzView>;
+template class TVerzTests<TVerzEintrag>;

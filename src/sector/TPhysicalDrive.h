@@ -1,0 +1,69 @@
+#pragma once
+// The sector source of one disk (an image file or a block device), with the
+// geometry that log lines and views show.
+
+#include <memory>
+#include <string>
+
+#include "sector/TSectorReader.h"
+#include "sector/TSourceDrive.h"
+
+struct RGeometrie {
+    Word Zylinder = 0;  // cylinders
+    Word Kopf = 0;      // heads
+    Word Sektor = 0;    // sectors per track
+    Longint SekCount = 0;
+};
+
+constexpr Word GEO_HEADS = 255;
+constexpr Word GEO_SECTORS = 63;
+
+class TPhysicalDrive : public TSourceDrive {
+public:
+    // A source for the sectors AStartSector..AEndSector of drive ADrive read
+    // through Reader; nullptr when the buffer cannot be had.
+    static std::unique_ptr<TPhysicalDrive> Init(Longint AStartSector, Longint AEndSector, Longint ABufferSize,
+                                                Integer ADrive, const RGeometrie& AGeometrie,
+                                                std::unique_ptr<TSectorReader> Reader);
+    // The whole disk of drive ADrive; nullptr when it does not open, holds
+    // no sector, or the buffer cannot be had.
+    static std::unique_ptr<TPhysicalDrive> Init3(Longint ABufferSize, Integer ADrive);
+    // The same over a reader of one's own (tests).
+    static std::unique_ptr<TPhysicalDrive> Init3(Longint ABufferSize, Integer ADrive,
+                                                 std::unique_ptr<TSectorReader> Reader);
+
+    // Cylinder, head and sector of a logical sector, for log lines.
+    void LogSek_to_PhySek(Longint Log_Sek, Word& Zyl, Word& Ko, Word& Sek) const;
+    bool Get_Chunk(Longint Cnk) override;
+
+    Integer Drive = 0;
+    RGeometrie Geometrie;
+
+    // Number of multi-sector and single-sector reads so far (tests, benchmarks).
+    long ReadCalls = 0;
+
+private:
+    TPhysicalDrive() = default;
+    // Count sectors from First into the buffer at byte BufOffset; a failure
+    // records PD_ERR_READ with the errno value.
+    void Read_Sectors(Longint First, Longint Count, std::size_t BufOffset);
+
+    std::unique_ptr<TSectorReader> Reader;
+};
+
+// The geometry of a source of Bytes bytes: 512-byte sectors (a partial last
+// one ignored, at most 2^31 - 1), 255 heads, 63 sectors, cylinders rounded up
+// to at most 65535. Truncated is set when the source holds more sectors.
+RGeometrie Geometry_Of_Size(std::int64_t Bytes, bool* Truncated = nullptr);
+
+// The geometry of drive Drv; ErrCode 0 when its source opens and holds at
+// least one sector, else an errno-like value and a zeroed geometry.
+void Get_Bios_Drive_Parameters(Integer Drive, RGeometrie& Geo, Word& ErrCode);
+
+// True when drive Drv opens read-only and its first sector reads; Geo gets
+// its geometry (zeros when false).
+bool Drive_Exists(Integer Drv, RGeometrie& Geo);
+
+// The packed CX form of the classic disk call, and its inverse.
+Word SekZyl_to_Bios(Word Sektor, Word Zylinder);
+void Bios_to_SekZyl(Word SekZyl, Word& Sektor, Word& Zylinder);

@@ -1,0 +1,59 @@
+#include "sector/TSectorReader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class TFileSectorReader : public TSectorReader {
+public:
+    explicit TFileSectorReader(int Fd) : Fd(Fd) {}
+    ~TFileSectorReader() override { close(Fd); }
+
+    int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        auto* p = static_cast<char*>(Buf);
+        while (Bytes > 0) {
+            ssize_t n = pread(Fd, p, Bytes, static_cast<off_t>(Offset));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            if (n == 0)
+                return EIO;
+            p += n;
+            Offset += n;
+            Bytes -= static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    std::int64_t Size_Bytes() override {
+        // Works for block devices as well as for files.
+        off_t end = lseek(Fd, 0, SEEK_END);
+        return end < 0 ? 0 : end;
+    }
+
+private:
+    int Fd;
+};
+
+} // namespace
+
+std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& Errno) {
+    int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Errno = errno;
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        Errno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        return nullptr;
+    }
+    Errno = 0;
+    return std::make_unique<TFileSectorReader>(fd);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Where the bytes of a disk come from: an image file or a block device,
+// opened read-only. Tests put a reader with chosen bad sectors in its place.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TSectorReader {
+public:
+    virtual ~TSectorReader() = default;
+    // Reads Bytes bytes at byte Offset into Buf; 0 when all arrived, else the
+    // errno value of the failure (EIO for a short read).
+    virtual int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) = 0;
+    // Size of the source in bytes.
+    virtual std::int64_t Size_Bytes() = 0;
+};
+
+// Opens Path with O_RDONLY; nullptr and Errno set when that fails. The disk is
+// never opened for writing.
+std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& Errno);
