@@ -39,7 +39,7 @@ bool In_Program(std::uintptr_t a) {
 void Out(const char* s) { Std_Out_Write(s, std::strlen(s)); }
 
 void DumpExit(const RRunError& err) {
-    if (err.Code == 0)
+    if (err.Code == 0 || !err.IsRunError)
         return;
     char line[64];
     std::snprintf(line, sizeof(line), "\r\nRuntime error %d at\r\n", err.Code);

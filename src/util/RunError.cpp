@@ -108,6 +108,13 @@ void On_Fatal_Signal(int sig, siginfo_t*, void* context) {
     End_Program(err, false);
 }
 
+void Halt(int Code) {
+    RRunError err;
+    err.Code = Code;
+    err.IsRunError = false;
+    End_Program(err, false);
+}
+
 void Run_Error_From_Signal(int Code, void* Pc) {
     RRunError err;
     err.Code = Code;

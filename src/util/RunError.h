@@ -12,6 +12,7 @@
 // its call instruction, so that addr2line names the calling line.
 struct RRunError {
     int Code = 0;
+    bool IsRunError = true;  // false for a plain Halt: no error address
     int FrameCount = 0;
     void* Frames[64] = {};
 };
@@ -20,6 +21,10 @@ using TExitProc = void (*)(const RRunError& Error);
 
 // Ends the program with run-time error Code. Never returns.
 [[noreturn]] void RunError(int Code);
+
+// Ends the program with exit status Code after the exit procedures, as a
+// normal end does: no error address, so no crash report.
+[[noreturn]] void Halt(int Code);
 
 // The same from a fatal-signal handler: Pc is the faulting instruction.
 [[noreturn]] void Run_Error_From_Signal(int Code, void* Pc);

@@ -76,10 +76,13 @@ TEST(CrashReport, EarlierOutputComesFirstAndTraceFindsTheSourceLine) {
     EXPECT_NE(where.find("crash_child.cpp"), std::string::npos) << where;
 }
 
-TEST(CrashReport, NormalEndPrintsNothing) {
+TEST(CrashReport, NormalEndAndHaltPrintNothing) {
     RChild r = Run_Child("normal");
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, "");
+    r = Run_Child("halt");
+    EXPECT_EQ(r.Exit, 3);
+    EXPECT_EQ(r.Out, "halting\n");
 }
 
 TEST(CrashReport, OutputHeldDuringTheScreenComesOutAfterIt) {

@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(mode, "segv") == 0) {
         // Not null: the undefined-behaviour checker would stop a null store first.
         Write_Through(reinterpret_cast<volatile int*>(std::uintptr_t{16}));
+    } else if (std::strcmp(mode, "halt") == 0) {
+        std::printf("halting\n");
+        Halt(3);
     } else if (std::strcmp(mode, "abort") == 0) {
         std::abort();
     } else if (std::strcmp(mode, "held") == 0) {

@@ -1,0 +1,182 @@
+#include "nfs/TClusterClassification.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "nfs/TableHalt.h"
+#include "shared/TAppInterface.h"
+#include "storage/StreamCheck.h"
+#include "storage/SwapStream.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr std::size_t COPY_CHUNK = 8192; // bytes moved per stream call in Init, Load, Store
+
+void Log(const std::string& Msg) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify(Msg);
+}
+
+} // namespace
+
+TClusterClassification::TClusterClassification(Longint ALastCluster, Word ABufSize)
+    : TClusterClassification(ALastCluster, ABufSize, true) {}
+
+// A segment size of 0 would make every cluster access divide by zero; such a
+// table gets the usual segment.
+TClusterClassification::TClusterClassification(Longint ALastCluster, Word ABufSize, bool ZeroFill)
+    : LastCluster(ALastCluster), BufSize(ABufSize == 0 ? CC_BUF_SIZE : ABufSize) {
+    Buffer.reset(new (std::nothrow) Byte[BufSize]);
+    GetMemCheck(Buffer.get(), "initializing Cluster classification", true);
+    const std::int64_t bytes = Table_Bytes();
+    const Longint size = static_cast<Longint>(std::min<std::int64_t>(bytes, MAX_LONGINT));
+    Stream = Get_Swap_Stream(size, size);
+    StreamCheck(Stream.get(), "Cluster stream");
+    Stream->Seek(0);
+    if (ZeroFill) {
+        // The loader overwrites every byte at once, so only a new table pays
+        // for the zeros.
+        std::memset(Buffer.get(), 0, BufSize);
+        for (std::int64_t pos = 0; pos < bytes; pos += BufSize) {
+            Stream->Write(Buffer.get(),
+                          static_cast<std::size_t>(std::min<std::int64_t>(BufSize, bytes - pos)));
+            if (Stream->Status != stOk)
+                Stream_Failed("ERROR: writing to Cluster stream '",
+                              static_cast<Longint>(pos / BufSize));
+        }
+        StreamSize = Stream->GetSize();
+    }
+}
+
+TClusterClassification::~TClusterClassification() = default;
+
+std::int64_t TClusterClassification::Table_Bytes() const {
+    return std::max<std::int64_t>(std::int64_t{LastCluster} + 1, 0);
+}
+
+std::unique_ptr<TStreamable> TClusterClassification::Load(TStream& S) {
+    Log("Loading cluster classification...");
+    Longint last = S.ReadLongint();
+    // The count decides the size of the swap stream: it must be backed by
+    // bytes that S really holds.
+    if (S.Status != stOk || last < -1 || !S.CanHold(std::int64_t{last} + 1)) {
+        S.Error(stReadError, 0);
+        return nullptr;
+    }
+    std::unique_ptr<TClusterClassification> cc(
+        new (std::nothrow) TClusterClassification(last, CC_BUF_SIZE, false));
+    if (!cc) {
+        S.Error(stReadError, 0);
+        return nullptr;
+    }
+    const std::int64_t bytes = cc->Table_Bytes();
+    Byte chunk[COPY_CHUNK];
+    for (std::int64_t pos = 0; pos < bytes; pos += static_cast<std::int64_t>(COPY_CHUNK)) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(COPY_CHUNK, bytes - pos));
+        S.Read(chunk, n);
+        if (S.Status != stOk)
+            return nullptr;
+        cc->Stream->Write(chunk, n);
+        if (cc->Stream->Status != stOk)
+            cc->Stream_Failed("ERROR: writing to Cluster stream '",
+                              static_cast<Longint>(pos / cc->BufSize));
+    }
+    cc->StreamSize = cc->Stream->GetSize();
+    return cc;
+}
+
+void TClusterClassification::Store(TStream& S) const {
+    Log("Storing cluster classification...");
+    Flush();
+    S.WriteLongint(LastCluster);
+    const std::int64_t bytes = Table_Bytes();
+    Stream->Seek(0);
+    Byte chunk[COPY_CHUNK];
+    for (std::int64_t pos = 0; pos < bytes && S.Status == stOk;
+         pos += static_cast<std::int64_t>(COPY_CHUNK)) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(COPY_CHUNK, bytes - pos));
+        Stream->Read(chunk, n);
+        if (Stream->Status != stOk)
+            Stream_Failed("***ERROR: reading from Cluster stream '",
+                          static_cast<Longint>(pos / BufSize));
+        S.Write(chunk, n);
+    }
+}
+
+void TClusterClassification::Register() {
+    RegisterType(otClusterClassification, &TClusterClassification::Load);
+}
+
+void TClusterClassification::Flush() const {
+    if (!BufferDirty)
+        return;
+    Stream->Seek(std::int64_t{BufSize} * CurBufSeg);
+    if (Stream->Status == stOk)
+        Stream->Write(Buffer.get(), BufSize);
+    if (Stream->Status != stOk)
+        Stream_Failed("ERROR: writing to Cluster stream '", CurBufSeg);
+    StreamSize = Stream->GetSize();
+    BufferDirty = false;
+}
+
+void TClusterClassification::Load_Buf_Seg(Longint BufSeg) {
+    if (BufSeg == CurBufSeg)
+        return;
+    Flush();
+    std::memset(Buffer.get(), 0, BufSize);
+    const std::int64_t pos = std::int64_t{BufSize} * BufSeg;
+    Stream->Seek(pos);
+    if (Stream->Status == stOk) {
+        std::int64_t n = std::clamp<std::int64_t>(Stream->GetSize() - pos, 0, BufSize);
+        if (n > 0)
+            Stream->Read(Buffer.get(), static_cast<std::size_t>(n));
+    }
+    if (Stream->Status != stOk)
+        Stream_Failed("***ERROR: reading from Cluster stream '", BufSeg);
+    CurBufSeg = BufSeg;
+}
+
+void TClusterClassification::Stream_Failed(const char* Prefix, Longint Segment) const {
+    std::string msg = Prefix + Get_Stream_Name(Stream.get()) +
+                      "' failed: " + std::to_string(Stream->Status) + "," +
+                      std::to_string(Stream->ErrorInfo) + ", ClusterSegment=" + l2s(Segment);
+    if (Anwendung != nullptr)
+        Anwendung->Confirm(msg, mfError | mfCancelButton);
+    Table_Halt();
+}
+
+Byte TClusterClassification::Get_Outside(Longint Cl) {
+    Log("***WARNING: ClusterClass.GetClass() with Cl=" + l2s(Cl));
+    return 0;
+}
+
+void TClusterClassification::Set_Outside(Longint Cl) {
+    Log("***WARNING: ClusterClass.SetClass() with Cl=" + l2s(Cl));
+}
+
+void TClusterClassification::Print() {
+    static constexpr const char* Labels[8] = {
+        "    Sub dir starts:           ", "    Sub dir conts:            ",
+        "    Signature file starts:    ", "    Fat ends:                 ",
+        "    Fat starts:               ", "    Fat conts:                ",
+        "    Scattered dir file starts:", "    Assigned:                 ",
+    };
+    Longint counts[8] = {};
+    for (Longint cl = 2; cl <= LastCluster; ++cl) {
+        Byte c = GetClass(cl);
+        for (int bit = 0; bit < 8; ++bit)
+            counts[bit] += (c >> bit) & 1;
+        if (cl % 1000 == 0 && Anwendung != nullptr)
+            Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(2, LastCluster, cl));
+        if (cl == MAX_LONGINT)
+            break;
+    }
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, -1);
+    Log("Cluster classification:");
+    for (int bit = 0; bit < 8; ++bit)
+        Log(Labels[bit] + l2s(counts[bit]));
+}

@@ -1,0 +1,108 @@
+#pragma once
+// One class byte per cluster of the examined volume: each bit is one finding
+// about the cluster (directory start, signature, what the damaged FAT says,
+// assigned to a file). The bytes live in a swap stream and are read and
+// written through one cached segment, so a walk in ascending cluster order
+// costs one stream read (and at most one write) per segment.
+
+#include <cstdint>
+#include <memory>
+
+#include "shared/DrDef.h"
+#include "shared/Types.h"
+#include "tv/objects/TStream.h"
+#include "tv/objects/TStreamable.h"
+
+constexpr Word CC_BUF_SIZE = 8192; // bytes of the cached segment in every table
+
+class TClusterClassification : public TStreamable {
+public:
+    // An all-zero table for the clusters 0 to ALastCluster with a cached
+    // segment of ABufSize bytes (0 counts as CC_BUF_SIZE). Without memory for
+    // the segment or without a swap stream the program ends (GetMemCheck,
+    // StreamCheck); a failing stream while it is cleared ends it too.
+    explicit TClusterClassification(Longint ALastCluster, Word ABufSize = CC_BUF_SIZE);
+    // Releases the segment and the stream; a dirty segment is not written back.
+    ~TClusterClassification() override;
+    TClusterClassification(const TClusterClassification&) = delete;
+    TClusterClassification& operator=(const TClusterClassification&) = delete;
+
+    // The stream form: LastCluster (4 bytes), then LastCluster + 1 class
+    // bytes, cluster 0 first. Load answers nullptr (S in error) when S cannot
+    // hold what its count announces; the table gets an 8192-byte segment.
+    static std::unique_ptr<TStreamable> Load(TStream& S);
+    Word ObjType() const override { return otClusterClassification; }
+    // Flushes the cached segment first.
+    void Store(TStream& S) const override;
+    // Registers Load under 1103.
+    static void Register();
+
+    // Writes a dirty segment back (always BufSize bytes, so the stream may
+    // grow past LastCluster + 1). A failing write ends the program.
+    void Flush() const;
+    // Makes segment BufSeg the cached one, writing a dirty one back first; a
+    // segment beyond the end of the stream reads as zeros. A failing read
+    // ends the program.
+    void Load_Buf_Seg(Longint BufSeg);
+
+    // The class byte of Cl; 0 and a warning line for a cluster outside the
+    // stream (below 0 or not below its size).
+    Byte GetClass(Longint Cl) {
+        if (Cl < 0 || Cl >= StreamSize)
+            return Get_Outside(Cl);
+        Longint seg = Cl / BufSize;
+        if (seg != CurBufSeg)
+            Load_Buf_Seg(seg);
+        return Buffer[static_cast<std::size_t>(Cl % BufSize)];
+    }
+    // Replaces the class byte of Cl; a cluster outside the stream only gets
+    // a warning line.
+    void SetClass(Longint Cl, Byte b) {
+        if (Cl < 0 || Cl >= StreamSize) {
+            Set_Outside(Cl);
+            return;
+        }
+        Longint seg = Cl / BufSize;
+        if (seg != CurBufSeg)
+            Load_Buf_Seg(seg);
+        Buffer[static_cast<std::size_t>(Cl % BufSize)] = b;
+        BufferDirty = true;
+    }
+    // True when every bit of b is set for Cl.
+    bool IsClassified(Longint Cl, Byte b) { return (GetClass(Cl) & b) == b; }
+    // Sets (bo) or clears (not bo) the bits of b for Cl.
+    void Classify(Longint Cl, Byte b, bool bo) {
+        Byte c = GetClass(Cl);
+        SetClass(Cl, bo ? static_cast<Byte>(c | b) : static_cast<Byte>(c & ~b));
+    }
+    // Logs how many clusters from 2 to LastCluster carry each class, with
+    // progress broadcasts.
+    void Print();
+
+    // Owned swap stream: the class byte of cluster n at byte n. Read by
+    // Store; only the table writes it.
+    std::unique_ptr<TStream> Stream;
+    // Highest cluster number; bytes 0 to LastCluster are meaningful.
+    Longint LastCluster = 0;
+    // The cached segment, BufSize bytes; owned.
+    std::unique_ptr<Byte[]> Buffer;
+    // Segment size in bytes.
+    Word BufSize = CC_BUF_SIZE;
+    // Segment in Buffer (bytes CurBufSeg x BufSize onwards); -1 for none.
+    Longint CurBufSeg = -1;
+    // Buffer holds changes not yet in Stream.
+    mutable bool BufferDirty = false;
+
+private:
+    TClusterClassification(Longint ALastCluster, Word ABufSize, bool ZeroFill);
+    Byte Get_Outside(Longint Cl);
+    void Set_Outside(Longint Cl);
+    // The error box for a failing stream, then the end of the program.
+    [[noreturn]] void Stream_Failed(const char* Prefix, Longint Segment) const;
+    // LastCluster + 1, the bytes that the stream form holds.
+    std::int64_t Table_Bytes() const;
+
+    // The stream's size, kept here because only the table writes the stream
+    // and GetClass must not ask the stream on every call.
+    mutable std::int64_t StreamSize = 0;
+};

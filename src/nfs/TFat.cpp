@@ -1,0 +1,389 @@
+#include "nfs/TFat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "nfs/TClusterClassification.h"
+#include "shared/TAppInterface.h"
+#include "storage/StreamCheck.h"
+#include "storage/SwapStream.h"
+#include "storage/TLongintSet.h"
+#include "util/Strings.h"
+
+namespace {
+
+// Bytes moved at once where whole tables are written or compared.
+constexpr std::size_t CHUNK_BYTES = 4096;
+
+bool Is_End_Mark(Longint e) {
+    return e >= FAT_EOC_FIRST && e <= FAT_EOC_LAST;
+}
+
+// The engine always runs under an application; a table used without one
+// (a tool, a benchmark) simply stays silent.
+void Log(const std::string& Line) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify(Line);
+}
+
+void Progress(Longint Value) {
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
+}
+
+// Watches a walk along FAT pointers for a loop. A chain of a volume never
+// has more clusters than the volume, so Limit steps prove a loop; Brent's
+// method (a saved cluster, moved on at steps 1, 2, 4, 8, ...) finds one long
+// before that, and costs a comparison per step and no memory.
+class OLoopWatch {
+public:
+    OLoopWatch(Longint Start, std::int64_t Limit) : Saved(Start), Limit(Limit) {}
+
+    // Called for every cluster the walk moves to; true once the walk has
+    // looped.
+    bool Looped(Longint Cl) {
+        ++Steps;
+        if (Cl == Saved || Steps > Limit)
+            return true;
+        if (++Lambda == Power) {
+            Saved = Cl;
+            Power *= 2;
+            Lambda = 0;
+        }
+        return false;
+    }
+
+private:
+    Longint Saved;
+    std::int64_t Limit;
+    std::int64_t Steps = 0;
+    std::int64_t Power = 1;
+    std::int64_t Lambda = 0;
+};
+
+// Calls Visit(cluster) for every cluster of the chain in order, straight from
+// the runs (Get_Cluster would walk the runs again for every place).
+template <class F> void For_Each_Cluster(const TChain& Chain, F&& Visit) {
+    for (Integer i = 0; i < Chain.Get_NoRuns(); ++i) {
+        const ORun& r = Chain.Get_Run(i);
+        for (Longint k = 0; k < r.Cnt; ++k)
+            Visit(r.No(k));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TFat> TFat::Init(Longint ALastCluster) {
+    if (ALastCluster < 0 || ALastCluster > FAT_MAX_LAST_CLUSTER)
+        return nullptr;
+    std::unique_ptr<TFat> f(new (std::nothrow) TFat(ALastCluster));
+    if (!f || !f->Make_Stream())
+        return nullptr;
+    static const Byte zeros[CHUNK_BYTES] = {};
+    std::int64_t left = f->Table_Bytes();
+    f->Stream->Seek(0);
+    while (left > 0 && f->Stream->Status == stOk) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, CHUNK_BYTES));
+        f->Stream->Write(zeros, n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    return f;
+}
+
+bool TFat::Make_Stream() {
+    Longint bytes = static_cast<Longint>(Table_Bytes()); // at most 4 * $0FFFFFF0: fits
+    Stream = Get_Swap_Stream(bytes, bytes);
+    // No FAT stream, no recovery: StreamCheck ends the program then.
+    return StreamCheck(Stream.get(), "FAT stream");
+}
+
+std::unique_ptr<TStreamable> TFat::Load(TStream& S) {
+    Log("Loading fat...");
+    if (!S.CanHold(FAT_HEAD_SIZE))
+        return nullptr;
+    Longint last = S.ReadLongint();
+    Longint head[6];
+    for (Longint& v : head)
+        v = S.ReadLongint();
+    // LastCluster sizes the swap stream: it must be a volume's and the
+    // stream must hold the whole table before anything is made.
+    if (last < 0 || last > FAT_MAX_LAST_CLUSTER) {
+        S.Error(stReadError, 0);
+        return nullptr;
+    }
+    if (!S.CanHold(4 * (std::int64_t{last} + 1)))
+        return nullptr;
+    std::unique_ptr<TFat> f(new (std::nothrow) TFat(last));
+    if (!f) {
+        S.Error(stReadError, 0);
+        return nullptr;
+    }
+    f->Unused = head[0];
+    f->Reserved = head[1];
+    f->Used = head[2];
+    f->Bad = head[3];
+    f->Undefined = head[4];
+    f->Score = head[5];
+    if (!f->Make_Stream())
+        return nullptr;
+    f->Stream->Seek(0);
+    f->Stream->CopyFrom(S, f->Table_Bytes());
+    if (f->Stream->Status != stOk) {
+        // A table that did not arrive whole is no table; the error of the
+        // copy (the source's or the swap stream's) goes to S.
+        S.Error(f->Stream->Status, f->Stream->ErrorInfo);
+        return nullptr;
+    }
+    return f;
+}
+
+void TFat::Store(TStream& S) const {
+    Log("Storing fat...");
+    S.WriteLongint(LastCluster);
+    S.WriteLongint(Unused);
+    S.WriteLongint(Reserved);
+    S.WriteLongint(Used);
+    S.WriteLongint(Bad);
+    S.WriteLongint(Undefined);
+    S.WriteLongint(Score);
+    Stream->Seek(0);
+    S.CopyFrom(*Stream, Table_Bytes());
+}
+
+void TFat::Register() {
+    RegisterType(otFat, &TFat::Load);
+}
+
+void TFat::PutEntry(Longint ThisCluster, Longint PointingTo) {
+    if (ThisCluster < 0 || ThisCluster > LastCluster)
+        return;
+    Stream->Seek(4 * std::int64_t{ThisCluster});
+    Stream->WriteLongint(PointingTo);
+}
+
+Longint TFat::GetEntry(Longint ThisCluster) const {
+    if (ThisCluster < 0 || ThisCluster > LastCluster)
+        return 0;
+    Stream->Seek(4 * std::int64_t{ThisCluster});
+    return Stream->ReadLongint();
+}
+
+void TFat::Calculate_Usage() {
+    Unused = Reserved = Used = Bad = Undefined = 0;
+    for (Longint cl = 2; cl <= LastCluster; ++cl) {
+        Longint e = GetEntry(cl);
+        if (e == FAT_FREE)
+            ++Unused;
+        else if ((e >= 2 && e <= LastCluster) || Is_End_Mark(e))
+            ++Used;
+        else if (e >= FAT_RESERVED_FIRST && e <= FAT_RESERVED_LAST)
+            ++Reserved;
+        else if (e == FAT_BAD)
+            ++Bad;
+        else
+            ++Undefined;
+        if (cl % 1000 == 0)
+            Progress(Percentage(2, LastCluster, cl));
+    }
+    Progress(-1);
+}
+
+void TFat::Add_To_Chain(Longint Voriger, Longint Nachheriger, bool More) {
+    Longint cur = Voriger;
+    OLoopWatch watch(Voriger, std::int64_t{LastCluster} + 1);
+    for (;;) {
+        Longint e = GetEntry(cur);
+        if (e <= 1)
+            return;
+        if (e >= FAT_RESERVED_FIRST) {
+            // cur holds an end, reserved or bad mark: it is the chain's last
+            // cluster.
+            PutEntry(cur, Nachheriger);
+            PutEntry(Nachheriger, More ? FAT_OPEN_END : FAT_CLOSED_END);
+            return;
+        }
+        if (watch.Looped(e)) {
+            Log("***WARNING: TFat.Add_To_Chain: the chain through " + l2exts(Voriger) +
+                " loops, cluster " + l2exts(Nachheriger) + " not added");
+            return;
+        }
+        cur = e;
+    }
+}
+
+void TFat::Make_Related_Cluster_Classification(TClusterClassification* CC) const {
+    for (Longint cl = 2; cl <= LastCluster; ++cl) {
+        CC->Classify(cl, clFatStart, true);
+        if (cl % 1000 == 0)
+            Progress(Percentage(2, LastCluster, cl));
+    }
+    Progress(-1);
+    for (Longint cl = 2; cl <= LastCluster; ++cl) {
+        Longint e = GetEntry(cl);
+        if (e < 2 || e == cl || (e > LastCluster && e < FAT_EOC_FIRST)) {
+            CC->Classify(cl, clFatEnd | clFatStart | clFatCont, false);
+        } else if (e >= FAT_EOC_FIRST) {
+            CC->Classify(cl, clFatEnd, true);
+        } else {
+            CC->Classify(e, clFatStart, false);
+            CC->Classify(e, clFatCont, true);
+        }
+        if (cl % 1000 == 0)
+            Progress(Percentage(2, LastCluster, cl));
+    }
+    Progress(-1);
+}
+
+std::unique_ptr<TChain> TFat::Route_Chain(Longint Cl, Longint Anz) const {
+    std::unique_ptr<TChain> chain = TChain::Init(Cl, Anz == 1);
+    if (!chain)
+        return nullptr;
+    std::int64_t l = std::int64_t{Cl} + 1;
+    // Past LastCluster nothing more can be found, however many clusters are
+    // still wanted: stop there rather than count a damaged length down.
+    while (Anz > 1 && l <= LastCluster) {
+        while (l <= LastCluster && GetEntry(static_cast<Longint>(l)) > 0)
+            ++l;
+        if (l <= LastCluster && !chain->Add_Cluster(static_cast<Longint>(l), Anz <= 2))
+            break;
+        --Anz;
+        ++l;
+    }
+    return chain;
+}
+
+std::unique_ptr<TChain> TFat::Get_Chain(Longint Cl) const {
+    Longint e = GetEntry(Cl);
+    if (e < 2)
+        return nullptr;
+    std::unique_ptr<TChain> chain = TChain::Init(Cl, e == FAT_CLOSED_END);
+    if (!chain)
+        return nullptr;
+    Longint counter = 1;
+    OLoopWatch watch(Cl, LastCluster);
+    // Once a cluster cannot be added (no memory, or as many runs as a chain
+    // holds) the rest of the chain is still walked: a chain that loops is
+    // no chain, however far it got.
+    bool cut = false;
+    // e is always the entry of the last cluster reached: each entry is read
+    // once, as the link and as the completeness test.
+    while (e >= 2 && e <= LastCluster) {
+        Longint cur = e;
+        e = GetEntry(cur);
+        if (!cut && !chain->Add_Cluster(cur, e == FAT_CLOSED_END))
+            cut = true;
+        ++counter;
+        if (counter > LastCluster || watch.Looped(cur)) {
+            // A looping chain runs until the counter passes LastCluster; the
+            // watch only sees that sooner, so the line names that count.
+            Log("***621 counter exceeded: " + l2exts(LastCluster + 1));
+            return nullptr;
+        }
+    }
+    if (cut)
+        chain->Complete = false;
+    return chain;
+}
+
+void TFat::Put_Chain(const TChain* Chain) {
+    if (!Chain || Chain->Cluster_Count() == 0)
+        return;
+    Longint prev = -1;
+    Longint place = 0;
+    For_Each_Cluster(*Chain, [&](Longint cl) {
+        if (place > 0) {
+            // prev stands at place - 1. The open end that Add_File leaves at
+            // a file's start is expected there; anything else in use is
+            // overwritten, with a line.
+            Longint e = GetEntry(prev);
+            bool used = place == 1 ? (e > 0 && e < FAT_RESERVED_FIRST) : e != FAT_FREE;
+            if (used)
+                Log("***TFat.PutChain: fat entry override");
+            PutEntry(prev, cl);
+        }
+        prev = cl;
+        ++place;
+    });
+    PutEntry(prev, Chain->Complete ? FAT_CLOSED_END : FAT_OPEN_END);
+}
+
+bool TFat::Chain_Is_Possible(const TChain* Chain) const {
+    if (!Chain)
+        return true;
+    bool possible = true;
+    Longint place = 0;
+    For_Each_Cluster(*Chain, [&](Longint cl) {
+        if (place++ > 0 && possible && GetEntry(cl) != FAT_FREE)
+            possible = false;
+    });
+    return possible;
+}
+
+bool TFat::Equal(const TFat* F1, const TFat* F2) {
+    if (!F1 || !F2)
+        return !F1 && !F2;
+    if (F1->LastCluster != F2->LastCluster)
+        return false;
+    Byte a[CHUNK_BYTES], b[CHUNK_BYTES];
+    std::int64_t left = F1->Table_Bytes();
+    F1->Stream->Seek(0);
+    F2->Stream->Seek(0);
+    while (left > 0) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, CHUNK_BYTES));
+        F1->Stream->Read(a, n);
+        F2->Stream->Read(b, n);
+        if (std::memcmp(a, b, n) != 0)
+            return false;
+        left -= static_cast<std::int64_t>(n);
+    }
+    return true;
+}
+
+Longint TFat::Delete_Junk() {
+    std::unique_ptr<TLongintSet> currents = TLongintSet::Create(LastCluster);
+    std::unique_ptr<TLongintSet> assigned = TLongintSet::Create(LastCluster);
+    if (!currents || !assigned) {
+        Log("***ERROR: TFat.Delete_Junk: no swap stream for the cluster sets, FAT kept");
+        return 0;
+    }
+    Longint pass = 1;
+    bool found;
+    do {
+        Log("Junk deletion pass " + l2s(pass) + "...");
+        found = false;
+        for (Longint w = LastCluster; w >= 2; --w) {
+            if (w % 1000 == 0)
+                Progress(Percentage(2, LastCluster, LastCluster + 2 - w));
+            if (assigned->IsMember(w))
+                continue;
+            Longint p = GetEntry(w);
+            // Every end mark ends a chain: writers use others than $0FFFFFFF
+            // (mkfs.fat ends the root directory with $0FFFFFF8).
+            if (Is_End_Mark(p)) {
+                found = true;
+                currents->SetMember(w, true);
+                assigned->SetMember(w, true);
+            } else if (p >= 2 && p <= LastCluster && currents->IsMember(p)) {
+                found = true;
+                currents->SetMember(w, true);
+                assigned->SetMember(w, true);
+                currents->SetMember(p, false);
+            }
+        }
+        ++pass;
+    } while (found);
+    Progress(-1);
+    Log("Modifying FAT...");
+    Longint delCount = 0;
+    for (Longint w = 2; w <= LastCluster; ++w) {
+        if (!assigned->IsMember(w) && GetEntry(w) != FAT_FREE) {
+            PutEntry(w, FAT_FREE);
+            ++delCount;
+        }
+        if (w % 100 == 0)
+            Progress(Percentage(2, LastCluster, w));
+    }
+    Progress(-1);
+    return delCount;
+}

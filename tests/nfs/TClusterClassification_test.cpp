@@ -1,0 +1,289 @@
+// The cluster classification: one class byte per cluster behind one cached
+// segment, on memory and on temporary-file swap streams.
+
+#include "nfs/TClusterClassification.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "storage/SwapStream.h"
+#include "support/ScratchDir.h"
+#include "support/TTestHost.h"
+#include "tv/objects/TMemoryStream.h"
+#include "util/Heap.h"
+
+namespace {
+
+// Confirm texts also go to stderr, where a death test can see them.
+class TStderrHost : public TTestHost {
+public:
+    Word Confirm(const std::string& Msg, Word Opt) override {
+        std::fprintf(stderr, "%s\n", Msg.c_str());
+        return TTestHost::Confirm(Msg, Opt);
+    }
+};
+
+// Every test runs on the swap kind of its parameter: "M" memory, "F"
+// temporary files in a scratch directory.
+class CcTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        SavedStrategy = Get_Stream_Strategy();
+        Set_Stream_Strategy(GetParam());
+        Set_Temp_Dir(Dir.Path);
+    }
+    void TearDown() override {
+        Set_Stream_Strategy(SavedStrategy);
+        Set_Temp_Dir("");
+    }
+
+    std::string Stored(const TClusterClassification& cc) {
+        TMemoryStream s(0, 0);
+        cc.Store(s);
+        std::string bytes(static_cast<std::size_t>(s.GetSize()), '\0');
+        s.Seek(0);
+        s.Read(bytes.data(), bytes.size());
+        return bytes;
+    }
+
+    TScratchDir Dir;
+    TStderrHost Host;
+    std::string SavedStrategy;
+};
+
+std::string Form(Longint Last, const std::vector<Byte>& Classes) {
+    std::string s(4, '\0');
+    for (int k = 0; k < 4; ++k)
+        s[k] = static_cast<char>(static_cast<std::uint32_t>(Last) >> (8 * k));
+    s.append(Classes.begin(), Classes.end());
+    return s;
+}
+
+TEST_P(CcTest, NewTableIsZeroAndWarnsOutsideTheStream) {
+    TClusterClassification cc(10);
+    EXPECT_EQ(cc.BufSize, 8192);
+    EXPECT_TRUE(Host.Lines.back().starts_with("Cluster stream '")) << Host.Lines.back();
+    EXPECT_TRUE(Host.Lines.back().ends_with("' successfully installed"));
+    for (Longint cl = 0; cl <= 10; ++cl)
+        EXPECT_EQ(cc.GetClass(cl), 0) << cl;
+    Host.Lines.clear();
+
+    EXPECT_EQ(cc.GetClass(11), 0);
+    EXPECT_EQ(cc.GetClass(-1), 0);
+    cc.SetClass(11, clAssigned);
+    cc.SetClass(-5, clAssigned);
+    EXPECT_EQ(Host.Lines, (std::vector<std::string>{
+                              "***WARNING: ClusterClass.GetClass() with Cl=11",
+                              "***WARNING: ClusterClass.GetClass() with Cl=-1",
+                              "***WARNING: ClusterClass.SetClass() with Cl=11",
+                              "***WARNING: ClusterClass.SetClass() with Cl=-5",
+                          }));
+    EXPECT_EQ(Stored(cc), Form(10, std::vector<Byte>(11, 0)));
+}
+
+TEST_P(CcTest, ClassifySetsAndClearsBits) {
+    TClusterClassification cc(10);
+    cc.Classify(5, clDirStart | clSigFileStart, true);
+    cc.Classify(5, clSigFileStart, false);
+    EXPECT_EQ(cc.GetClass(5), clDirStart);
+    EXPECT_FALSE(cc.IsClassified(5, 5));
+    EXPECT_TRUE(cc.IsClassified(5, 1));
+    EXPECT_TRUE(cc.IsClassified(5, 0));
+    EXPECT_EQ(cc.GetClass(4), 0);
+    EXPECT_EQ(cc.GetClass(6), 0);
+}
+
+TEST_P(CcTest, ADirtySegmentIsWrittenBackBeforeAnotherLoads) {
+    TClusterClassification cc(5 * 8192);
+    cc.SetClass(5, clFatEnd);
+    cc.SetClass(8191, clFatCont);
+    EXPECT_EQ(cc.GetClass(3 * 8192 + 1), 0);
+    EXPECT_EQ(cc.CurBufSeg, 3);
+    // The bytes are in the stream itself, not only in the cache.
+    cc.Stream->Seek(5);
+    EXPECT_EQ(cc.Stream->ReadByte(), clFatEnd);
+    EXPECT_EQ(cc.GetClass(5), clFatEnd);
+    EXPECT_EQ(cc.GetClass(8191), clFatCont);
+}
+
+TEST_P(CcTest, StoreFlushesTheCachedSegment) {
+    TClusterClassification cc(3);
+    cc.SetClass(2, clDirCont);
+    EXPECT_EQ(Stored(cc), Form(3, {0, 0, clDirCont, 0}));
+    EXPECT_FALSE(cc.BufferDirty);
+    EXPECT_EQ(Host.Lines.back(), "Storing cluster classification...");
+}
+
+TEST_P(CcTest, StoredAndLoadedTableKeepsEveryClass) {
+    // A small segment in the original: the loaded table gets 8192 bytes and
+    // still the same classes, with the last segment cut short.
+    const Longint last = 3 * 8192 + 100;
+    TClusterClassification cc(last, 512);
+    for (Longint cl = 0; cl <= last; cl += 7)
+        cc.SetClass(cl, static_cast<Byte>(cl * 13 + 1));
+    TMemoryStream s(0, 0);
+    cc.Store(s);
+    ASSERT_EQ(s.GetSize(), 4 + last + 1);
+
+    s.Seek(0);
+    Host.Lines.clear();
+    std::unique_ptr<TStreamable> p = TClusterClassification::Load(s);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Host.Lines.front(), "Loading cluster classification...");
+    auto* loaded = static_cast<TClusterClassification*>(p.get());
+    EXPECT_EQ(loaded->BufSize, 8192);
+    EXPECT_EQ(loaded->LastCluster, last);
+    for (Longint cl = 0; cl <= last; ++cl)
+        ASSERT_EQ(loaded->GetClass(cl), cl % 7 == 0 ? static_cast<Byte>(cl * 13 + 1) : 0) << cl;
+    EXPECT_EQ(Stored(*loaded), Stored(cc));
+}
+
+TEST_P(CcTest, RegisteredUnder1103) {
+    TClusterClassification::Register();
+    TClusterClassification cc(20);
+    cc.SetClass(20, clAssigned);
+    TMemoryStream s(0, 0);
+    s.Put(&cc);
+    s.Seek(0);
+    EXPECT_EQ(s.ReadWord(), 1103);
+    s.Seek(0);
+    std::unique_ptr<TStreamable> p = s.Get();
+    auto* loaded = dynamic_cast<TClusterClassification*>(p.get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetClass(20), clAssigned);
+}
+
+TEST_P(CcTest, DamagedStreamFormsFailWithoutATable) {
+    struct RCase {
+        const char* What;
+        std::string Bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"count cut short", std::string("\x05\x00", 2)},
+        {"fewer class bytes than the count", Form(10, std::vector<Byte>(10, 0))},
+        {"huge count", Form(0x7FFFFFF0, {1, 2, 3})},
+        {"largest count", Form(0x7FFFFFFF, {})},
+        {"negative count", Form(-5, {1, 2, 3, 4, 5, 6})},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMemoryStream s(0, 0);
+        s.Write(c.Bytes.data(), c.Bytes.size());
+        s.Seek(0);
+        Host.Lines.clear();
+        EXPECT_EQ(TClusterClassification::Load(s), nullptr);
+        EXPECT_NE(s.Status, stOk);
+        // Judged before any swap stream was asked for.
+        EXPECT_EQ(Host.Lines, (std::vector<std::string>{"Loading cluster classification..."}));
+    }
+}
+
+TEST_P(CcTest, PrintCountsEachBitFromCluster2On) {
+    const Longint last = 2500;
+    TClusterClassification cc(last);
+    cc.SetClass(0, 0xFF);
+    cc.SetClass(1, 0xFF);
+    cc.SetClass(7, clDirCont | clAssigned);
+    cc.SetClass(8, clAssigned);
+    cc.SetClass(last, clFatEnd | clFatStart | clFatCont);
+    Host.Lines.clear();
+    Host.Broadcasts.clear();
+    cc.Print();
+    EXPECT_EQ(Host.Lines, (std::vector<std::string>{
+                              "Cluster classification:",
+                              "    Sub dir starts:           0",
+                              "    Sub dir conts:            1",
+                              "    Signature file starts:    0",
+                              "    Fat ends:                 1",
+                              "    Fat starts:               1",
+                              "    Fat conts:                1",
+                              "    Scattered dir file starts:0",
+                              "    Assigned:                 2",
+                          }));
+    std::vector<std::intptr_t> progress;
+    for (const auto& b : Host.Broadcasts) {
+        EXPECT_EQ(b.Command, cmChangeRecoveryProgress);
+        progress.push_back(reinterpret_cast<std::intptr_t>(b.InfoPtr));
+    }
+    EXPECT_EQ(progress, (std::vector<std::intptr_t>{40, 80, -1}));
+}
+
+TEST_P(CcTest, AFlushedLastSegmentGrowsTheStreamToAWholeSegment) {
+    TClusterClassification cc(10, 64);
+    cc.SetClass(3, clDirStart);
+    cc.Flush();
+    EXPECT_EQ(cc.Stream->GetSize(), 64);
+    // The grown bytes are addressable, but the stream form still ends at
+    // LastCluster.
+    cc.SetClass(63, clAssigned);
+    EXPECT_EQ(cc.GetClass(63), clAssigned);
+    EXPECT_EQ(Stored(cc), Form(10, {0, 0, 0, clDirStart, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_P(CcTest, SegmentSizeZeroCountsAs8192) {
+    TClusterClassification cc(20000, 0);
+    EXPECT_EQ(cc.BufSize, 8192);
+    cc.SetClass(20000, clDirStart);
+    EXPECT_EQ(cc.CurBufSeg, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, CcTest, ::testing::Values("M", "F"));
+
+using CcDeathTest = CcTest;
+
+TEST_P(CcDeathTest, StreamErrorsEndTheProgramWithExitCode1) {
+    TClusterClassification cc(3 * 8192);
+    const std::string name = Get_Stream_Name(cc.Stream.get());
+    // A failing write of the dirty segment when another one is needed.
+    EXPECT_EXIT(
+        {
+            cc.SetClass(1, clDirStart);
+            cc.Stream->Error(stWriteError, 105);
+            cc.GetClass(9000);
+        },
+        ::testing::ExitedWithCode(1),
+        "ERROR: writing to Cluster stream '" + name + "' failed: -4,105, ClusterSegment=0");
+    // A failing read of the next segment.
+    EXPECT_EXIT(
+        {
+            cc.GetClass(1);
+            cc.Stream->Error(stReadError, 0);
+            cc.GetClass(2 * 8192);
+        },
+        ::testing::ExitedWithCode(1),
+        "\\*\\*\\*ERROR: reading from Cluster stream '" + name +
+            "' failed: -3,0, ClusterSegment=2");
+    // Store flushes too.
+    EXPECT_EXIT(
+        {
+            cc.SetClass(1, clDirStart);
+            cc.Stream->Error(stError, 0);
+            TMemoryStream s(0, 0);
+            cc.Store(s);
+        },
+        ::testing::ExitedWithCode(1),
+        "ERROR: writing to Cluster stream .* failed: -1,0, ClusterSegment=0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, CcDeathTest, ::testing::Values("M", "F"));
+
+TEST(CcDeath, NoStreamOrNoSegmentEndsTheProgram) {
+    TStderrHost host;
+    std::string saved = Get_Stream_Strategy();
+    Set_Stream_Strategy("X");
+    EXPECT_EXIT(TClusterClassification cc(10), ::testing::ExitedWithCode(333 % 256),
+                "ERROR: Installation of Cluster stream 'nil' failed");
+    Set_Stream_Strategy("M");
+    EXPECT_EXIT(
+        {
+            // Room for the message, not for the segment.
+            Set_Heap_Limit(Heap_Live_Bytes() + 4000);
+            TClusterClassification cc(10);
+        },
+        ::testing::ExitedWithCode(334 % 256), "Low memory initializing Cluster classification");
+    Set_Stream_Strategy(saved);
+}
+
+} // namespace
