@@ -268,20 +268,21 @@ TEST(TChain, AddClusterWithoutMemoryKeepsTheChain) {
     TTestHost host;
     host.Lines.reserve(16);
     host.Boxes.reserve(16);
-    // 1000 runs: the next run array needs 8 KB, far more than the headroom.
+    // 1024 runs fill the run array; the next one needs 20 KB, far more than
+    // the headroom.
     auto c = TChain::Init(0, false);
-    for (Longint i = 1; i < 1000; ++i)
+    for (Longint i = 1; i < 1024; ++i)
         c->Add_Cluster(2 * i, false);
-    ASSERT_EQ(c->Get_NoRuns(), 1000);
+    ASSERT_EQ(c->Get_NoRuns(), 1024);
     {
         HeapLimitGuard guard;
         Set_Heap_Limit(Heap_Live_Bytes() + 1024);
         EXPECT_FALSE(c->Add_Cluster(5000, true));
         // Extending the last run needs no memory.
-        EXPECT_TRUE(c->Add_Cluster(1999, false));
+        EXPECT_TRUE(c->Add_Cluster(2047, false));
     }
-    EXPECT_EQ(c->Get_NoRuns(), 1000);
-    EXPECT_EQ(c->Last_Cluster(), 1999);
+    EXPECT_EQ(c->Get_NoRuns(), 1024);
+    EXPECT_EQ(c->Last_Cluster(), 2047);
     EXPECT_FALSE(c->Complete);
     ASSERT_EQ(host.Boxes.size(), 1u);
     EXPECT_EQ(host.Boxes[0].Text, "Low memory initializing chain run in Add_Cluster");
