@@ -122,6 +122,40 @@ Word TConsoleHost::Message_Box(const std::string& Text, Word Flags) {
     return cmCancel;
 }
 
+Word TConsoleHost::Input_Box_With_More(const std::string& Title, const std::string& ALabel,
+                                       const std::string& More, Integer, std::string& S,
+                                       Byte Limit) {
+    if (Messages != nullptr)
+        std::fprintf(Messages, "%s\n%s\n%s%s\n", Title.c_str(), More.c_str(), ALabel.c_str(),
+                     S.c_str());
+    if (!InputScript.empty()) {
+        S = InputScript.front().substr(0, Limit);
+        InputScript.pop_front();
+        return cmOK;
+    }
+    if (Interactive && isatty(STDIN_FILENO)) {
+        std::fprintf(stderr, "%s[%s]? ", ALabel.c_str(), S.c_str());
+        char line[256];
+        if (std::fgets(line, sizeof(line), stdin) == nullptr)
+            return cmCancel;
+        std::string typed(line);
+        while (!typed.empty() && (typed.back() == '\n' || typed.back() == '\r'))
+            typed.pop_back();
+        if (!typed.empty())
+            S = typed.substr(0, Limit);
+        return cmOK;
+    }
+    return cmOK;
+}
+
+void TConsoleHost::No_Fat_Warning() {
+    for (const char* line : NO_FAT_WARNING_LINES) {
+        Notify(line);
+        if (!EchoLines && Messages != nullptr)
+            std::fprintf(Messages, "%s\n", line);
+    }
+}
+
 void* TConsoleHost::Broadcast(Word Command, void* InfoPtr) {
     if (Command != cmActionWindowUpdate)
         Broadcasts.push_back({Command, InfoPtr});

@@ -43,6 +43,16 @@ public:
     // Interactive) from a line typed on the terminal, else the default: OK
     // where there is an OK button, else Yes, else Cancel.
     Word Message_Box(const std::string& Text, Word Flags) override;
+    // Shows the box on Messages and answers OK with the next text of
+    // InputScript (cut to Limit), else (with Interactive) a line typed on the
+    // terminal (an empty line keeps S, the end of the input cancels), else
+    // OK with S as offered.
+    Word Input_Box_With_More(const std::string& Title, const std::string& ALabel,
+                             const std::string& More, Integer MoreLines, std::string& S,
+                             Byte Limit) override;
+    // Logs the warning's lines as the dialog does (and shows them on
+    // Messages unless EchoLines shows them already).
+    void No_Fat_Warning() override;
     void* Broadcast(Word Command, void* InfoPtr) override;
     void Post_Command(Word Command, void* InfoPtr) override;
 
@@ -54,6 +64,7 @@ public:
     Word ClusterSize = 0;  // set by whoever owns the drive object
 
     std::deque<Word> Script;   // answers for the next boxes, in order
+    std::deque<std::string> InputScript;  // entries for the next input boxes, in order
     bool Interactive = false;  // ask on the terminal when the script is empty
     bool EchoLines = false;    // every Notify also goes to stderr
     FILE* Messages = stderr;   // where boxes and echoed lines are shown

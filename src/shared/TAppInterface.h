@@ -36,6 +36,18 @@ public:
     // command that closed it. Nothing is logged.
     virtual Word Message_Box(const std::string& Text, Word Flags) = 0;
 
+    // The input box with an explanation: the text More (shown on MoreLines
+    // lines) above an input line labelled ALabel that offers S for editing,
+    // at most Limit characters. Unless it was cancelled, S holds the entry
+    // afterwards. Answers the closing command (cmOK, cmCancel). Nothing is
+    // logged.
+    virtual Word Input_Box_With_More(const std::string& Title, const std::string& ALabel,
+                                     const std::string& More, Integer MoreLines, std::string& S,
+                                     Byte Limit) = 0;
+    // The warning that no valid FAT was found: the lines of
+    // NO_FAT_WARNING_LINES, each logged, shown until the user closes it.
+    virtual void No_Fat_Warning() = 0;
+
     // Sends a broadcast to the views at once; answers the pointer of the view
     // that handled it (nullptr when none did).
     virtual void* Broadcast(Word Command, void* InfoPtr) = 0;
@@ -46,6 +58,21 @@ public:
     void* Broadcast_Value(Word Command, Longint Value) {
         return Broadcast(Command, reinterpret_cast<void*>(static_cast<std::intptr_t>(Value)));
     }
+};
+
+// The text of the no-FAT warning, line by line (code page 437).
+inline constexpr const char* NO_FAT_WARNING_LINES[11] = {
+    "No valid FAT has been found. Despite this VELLOMAR can recover ",
+    "data from your hard drive.",
+    "",
+    "The only thing you must be sure about is the type of your",
+    "file system.",
+    "",
+    "\"VELLOMAR FOR FAT32\" only recovers data from 32-BIT FAT SYSTEMS",
+    "(Win95 Service Pack B)",
+    "",
+    "If you have a 16-bit fat system (Dos, Windows 3.X, most Win95 ",
+    "systems) you need \"VELLOMAR FOR DOS\".",
 };
 
 // The one application of the run; nullptr until one exists. It is not owned

@@ -87,4 +87,41 @@ TEST(ConsoleHost, InterruptCancelsOnce) {
     signal(SIGINT, SIG_DFL);
 }
 
+TEST_F(ConsoleHostTest, InputBoxAnswersFromItsScriptElseWithTheOfferedText) {
+    TConsoleHost host;
+    host.Messages = nullptr;
+    host.Script = {cmCancel};  // for message boxes only
+    host.InputScript = {"1000", "123456789"};
+    std::string s = "4000";
+    EXPECT_EQ(host.Input_Box_With_More("Specify partition size", "Size (MBytes): ", "More", 3, s, 20), cmOK);
+    EXPECT_EQ(s, "1000");
+    EXPECT_EQ(host.Input_Box_With_More("T", "L", "M", 1, s, 4), cmOK);
+    EXPECT_EQ(s, "1234");  // cut to the limit
+    s = "4000";
+    EXPECT_EQ(host.Input_Box_With_More("T", "L", "M", 1, s, 20), cmOK);
+    EXPECT_EQ(s, "4000");
+    EXPECT_EQ(host.Script.size(), 1u);
+}
+
+TEST_F(ConsoleHostTest, NoFatWarningIsLoggedLineByLine) {
+    TConsoleHost host;
+    host.Messages = nullptr;
+    host.SetupNotificationLog(Log);
+    host.No_Fat_Warning();
+    std::string text = Read_File(Log);
+    const std::string head = "Version: V1.19\r\n";
+    std::string lines = text.substr(text.find(head) + head.size());
+    EXPECT_EQ(lines, "No valid FAT has been found. Despite this VELLOMAR can recover \r\n"
+                     "data from your hard drive.\r\n"
+                     "\r\n"
+                     "The only thing you must be sure about is the type of your\r\n"
+                     "file system.\r\n"
+                     "\r\n"
+                     "\"VELLOMAR FOR FAT32\" only recovers data from 32-BIT FAT SYSTEMS\r\n"
+                     "(Win95 Service Pack B)\r\n"
+                     "\r\n"
+                     "If you have a 16-bit fat system (Dos, Windows 3.X, most Win95 \r\n"
+                     "systems) you need \"VELLOMAR FOR DOS\".\r\n");
+}
+
 } // namespace

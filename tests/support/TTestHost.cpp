@@ -20,6 +20,25 @@ Word TTestHost::Message_Box(const std::string& Text, Word Flags) {
     return a;
 }
 
+Word TTestHost::Input_Box_With_More(const std::string& Title, const std::string& ALabel,
+                                    const std::string& More, Integer MoreLines, std::string& S,
+                                    Byte Limit) {
+    InputBoxes.push_back({Title, ALabel, More, MoreLines, S, Limit});
+    if (InputAnswers.empty())
+        return cmCancel;
+    RInputAnswer a = InputAnswers.front();
+    InputAnswers.pop_front();
+    if (a.Command != cmCancel)
+        S = a.Text.substr(0, Limit);
+    return a.Command;
+}
+
+void TTestHost::No_Fat_Warning() {
+    ++NoFatWarnings;
+    for (const char* line : NO_FAT_WARNING_LINES)
+        Notify(line);
+}
+
 Word TTestHost::Confirm(const std::string& Msg, Word Opt) {
     Word a = Message_Box(Msg, Opt);
     Notify(Msg);

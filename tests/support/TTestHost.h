@@ -20,6 +20,16 @@ public:
         Word Command;
         void* InfoPtr;
     };
+    struct RInputBox {
+        std::string Title, Label, More;
+        Integer MoreLines;
+        std::string Offered;  // S as it came in
+        Byte Limit;
+    };
+    struct RInputAnswer {
+        Word Command;  // cmOK or cmCancel
+        std::string Text;  // the entry with cmOK
+    };
 
     TTestHost();
     ~TTestHost() override;
@@ -29,6 +39,9 @@ public:
     std::vector<RBox> Boxes;             // every message box and Confirm
     std::vector<RBroadcast> Broadcasts;  // broadcasts and posted commands
     std::deque<Word> Answers;            // answers for boxes; cmCancel when empty
+    std::vector<RInputBox> InputBoxes;   // every input box
+    std::deque<RInputAnswer> InputAnswers;  // answers for input boxes; cmCancel when empty
+    int NoFatWarnings = 0;               // No_Fat_Warning calls
     int Updates = 0;
     int CancelAfter = -1;                // Canceled() turns true after this many polls
 
@@ -49,6 +62,11 @@ public:
     Integer Get_Bad_File_Entry_Acceptance() override { return BadFileEntryAcceptance; }
     Word Get_Cluster_Size() override { return ClusterSize; }
     Word Message_Box(const std::string& Text, Word Flags) override;
+    Word Input_Box_With_More(const std::string& Title, const std::string& ALabel,
+                             const std::string& More, Integer MoreLines, std::string& S,
+                             Byte Limit) override;
+    // Counts the call and logs the warning's lines, as the dialog does.
+    void No_Fat_Warning() override;
     void* Broadcast(Word Command, void* InfoPtr) override;
     void Post_Command(Word Command, void* InfoPtr) override;
 

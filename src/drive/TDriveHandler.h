@@ -1,0 +1,188 @@
+#pragma once
+// The recovery object of one disk: its sector source, the sector/cluster
+// buffer and everything the recovery learns about the damaged volume (cluster
+// geometry, the chosen FAT copy, the root directory, the new file system).
+// The identification, collection and extraction steps are its methods; this
+// part holds its fields, sector and cluster access, stream form and the
+// intermediate ".rst" files.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "drive/TNumberStatistic.h"
+#include "nfs/TDir.h"
+#include "nfs/TFat.h"
+#include "sector/TPhysicalDrive.h"
+#include "shared/DrDef.h"
+#include "storage/TSortedLongIntColl.h"
+#include "storage/TStack.h"
+#include "tv/objects/TStreamable.h"
+
+// The cluster geometry; 522 bytes wherever it is stored.
+struct RCluster {
+    Word Size = 0;          // sectors per cluster; 0 = not identified
+    Longint Last = 0;       // highest cluster number
+    Longint StartSektor = 0;  // sector of cluster 0: cluster c starts at StartSektor + c * Size
+    Byte Cl2Probe[SECTOR_SIZE] = {};  // first sector of cluster 2 when the geometry was accepted
+};
+constexpr int RCLUSTER_SIZE = 522;
+
+// Where the chosen FAT copy lies; 520 bytes wherever it is stored.
+struct RFatIdent {
+    Longint Start = 0;  // first sector of the FAT copy; 0 = none
+    Longint Ende = 0;   // last sector of the FAT copy
+    Byte Probe[SECTOR_SIZE] = {};  // reserved, zero
+};
+constexpr int RFATIDENT_SIZE = 520;
+
+constexpr Longint DRIVE_CHUNK_BUFFER = 16384;  // bytes: 32-sector chunks
+constexpr Integer DRIVE_NOT_ATTACHED = 255;
+
+// Cluster sizes in sectors that a volume and a stored geometry may have.
+bool Cluster_Size_Valid(Longint Sectors);
+
+// Recovery status values of the identification (cmChangeRecoveryStatus).
+constexpr Longint rsIdentify = 256;             // identification started
+constexpr Longint rsIdentifyClusterSize = 257;  // cluster size search
+constexpr Longint rsIdentifyRootDir = 258;      // root directory
+constexpr Longint rsIdentifyFat = 259;          // FAT identification
+
+// One find of the cluster size search: a sector that begins with "." and
+// "..", and the cluster its "." entry names.
+class TSektorCluster : public TObject {
+public:
+    TSektorCluster(Longint ASektor, Longint ACluster) : Sektor(ASektor), Cluster(ACluster) {}
+    Longint Sektor;
+    Longint Cluster;
+};
+
+class TDriveHandler : public TStreamable {
+public:
+    // The drive object of drive ADrive with its whole-disk sector source;
+    // nullptr when the source or the 512-byte buffer cannot be had.
+    static std::unique_ptr<TDriveHandler> Init(Integer ADrive);
+    // The same over a sector source of one's own (tests).
+    static std::unique_ptr<TDriveHandler> Init(Integer ADrive, std::unique_ptr<TPhysicalDrive> Source);
+    ~TDriveHandler() override;
+
+    // The stream form: 1052 fixed bytes, then Fat, Hvz and Nfs as stream
+    // objects. A loaded object has no sector source and Drive 255.
+    static std::unique_ptr<TStreamable> Load(TStream& S);
+    Word ObjType() const override { return otDriveHandler; }
+    void Store(TStream& S) const override;
+    static void Register();
+
+    // One sector into Buf; an unreadable or out-of-range sector gives zeros.
+    void Get_Sektor(Longint Log_Sek);
+    // Cluster.Size sectors of cluster Cl into Buf.
+    void Get_Cluster(Longint Cl);
+    Longint Cluster_to_Sektor(Longint Clu) const {
+        return static_cast<Longint>(std::int64_t{Cluster.Size} * Clu + Cluster.StartSektor);
+    }
+    bool Is_Identified() const { return Cluster.Size != 0 && Hvz != nullptr; }
+
+    // Scans from ThisSektor for two "."/".." sectors that agree on a
+    // geometry; true with Cluster set and ThisSektor at the deciding find,
+    // false at the end of the disk or on cancel. The finds stay on Stack
+    // (owned by the caller) for a later search from the next sector.
+    bool Identify_ClusterSize(TStack& Stack, Longint& ThisSektor);
+
+    // The FAT copies from the chain fragments in front of the data area:
+    // chooses one as Fat with FatIdent, and sets Cluster.Last to its size.
+    // Starts from no FAT; false (Fat nullptr, FatIdent zero) when no copy
+    // was usable. Needs the geometry (Cluster).
+    bool Identify_FAT();
+    // Votes of the chain fragments in the sectors ToSec down to FromSec for
+    // the first sector of their FAT copy. The caller owns the statistic.
+    std::unique_ptr<TNumberStatistic> Examine_Sectors_For_Fat(Longint FromSec, Longint ToSec);
+    // Entries 0..CLast of the FAT copy that starts at sector FStart, as read
+    // (all 32 bits), then cleared of junk and counted. nullptr when no table
+    // of that size can be made. The caller owns the FAT.
+    std::unique_ptr<TFat> Read_Fat(Longint FStart, Longint CLast);
+    // Without Fat: shows the no-FAT warning and lets the user state the
+    // partition size (MBytes, 512 up to the geometry's), which sets
+    // Cluster.Last. Cancelling or keeping the offered size changes nothing.
+    void NoFat();
+    // Logs "Clearing FAT...", disposes of Fat; FatIsQualified false.
+    void Clear_Fat();
+
+    // The identification driver: geometry search from the option's start
+    // sector, root directory, FAT (or the partition size), and the user's
+    // verdict on each candidate (Confirm_Structure). Identified afterwards
+    // (Is_Identified) exactly when a candidate was accepted: a cancel, or a
+    // search past the last candidate, leaves nothing identified. Buf then
+    // holds a whole cluster. With /RST it loads the intermediate files
+    // instead; with /KEEP it writes them at the end.
+    void Identify();
+    // The root directory entries of cluster 2 that are Valid and Qualified,
+    // as Hvz ("ROOT" + drive number, ID 0). Always true.
+    bool Read_Hvz();
+    // Logs "Clearing main directory...", disposes of Hvz.
+    void Clear_Hvz();
+    // True when a file of L bytes fits on the volume; otherwise (a negative
+    // L too) logs "***WARNING: disqualified file bigger then disk".
+    bool File_Length_Ok(Longint L) const;
+    // True when Cl is not above Cluster.Last (no lower bound).
+    bool Cluster_Start_Ok(Longint Cl) const { return Cl <= Cluster.Last; }
+
+    // A yes/no question. Console form: Msg on ConsoleOut, then characters
+    // from ConsoleIn until one of J N Y (either case); true unless N. The
+    // end of the input answers No.
+    virtual bool Confirm(const std::string& Msg);
+    // The user's verdict on the current identification. Console form: with
+    // Automatic the structure report goes to the log and the answer is
+    // IdentificationOk; otherwise the report is logged, the geometry shown
+    // on ConsoleOut and O, W or A (either case) read from ConsoleIn. The end
+    // of the input answers IdentificationCancel.
+    virtual IdentificationResult Confirm_Structure();
+
+    // Buf holds NewSize bytes (its contents are lost); false when they cannot
+    // be had (GetMemCheck with Description reports it, ending the program
+    // when Stop is set).
+    bool Set_Buf_Size(Word NewSize, const std::string& Description, bool Stop);
+
+    // The intermediate files in the current directory: written with /KEEP,
+    // read with /RST. A missing or unreadable file gives a zero record or no
+    // object, without a message.
+    void Save_Cluster();
+    void Load_Cluster();
+    void Save_FatIdent();
+    void Load_FatIdent();
+    void Save_Fat();
+    void Load_Fat();
+    void Save_Hvz();
+    void Load_Hvz();
+
+    Integer Drive = 0;
+    Longint TotalSectors = 0;
+    std::unique_ptr<TPhysicalDrive> PhysDrive;
+    RCluster Cluster;
+    RFatIdent FatIdent;
+    std::unique_ptr<TSortedLongIntColl> FatSignatures;
+    std::unique_ptr<TFat> Fat;
+    bool FatIsQualified = false;
+    std::unique_ptr<TDir> Hvz;
+    std::unique_ptr<Byte[]> Buf;
+    Word BufSize = 0;  // bytes
+    std::unique_ptr<TStreamable> Nfs;  // the new file system; nullptr until the collection
+    bool Automatic = false;
+    Word ErrCode = 0;
+
+    // Where the console forms of Confirm and Confirm_Structure talk to the
+    // user; not owned, not stored.
+    FILE* ConsoleIn = stdin;
+    FILE* ConsoleOut = stdout;
+
+protected:
+    TDriveHandler() = default;
+    // Reads the fields of the stream form into this object; false (S in
+    // error) when the form is damaged.
+    bool Load_Fields(TStream& S);
+};
+
+// The raw record forms of the intermediate files.
+void Write_Cluster(TStream& S, const RCluster& C);
+void Read_Cluster(TStream& S, RCluster& C);
+void Write_FatIdent(TStream& S, const RFatIdent& F);
+void Read_FatIdent(TStream& S, RFatIdent& F);
