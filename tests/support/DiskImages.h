@@ -1,0 +1,77 @@
+#pragma once
+// Whole-disk FAT32 images for end-to-end tests, made by the real mkfs.fat and
+// mtools (tests/fixtures/make_disk.sh) and damaged on request
+// (tests/fixtures/damage_disk.sh): an MBR with one partition at sector 2048
+// holding a volume with the same fixed tree at every cluster size.
+//
+// The images are sparse (a 64-sector-cluster disk is 2.1 GB long but takes a
+// few MB) and cached in $VELLOMAR_IMAGE_DIR, else in
+// $TMPDIR/vellomar-images-<uid>, below a folder named after a hash of both
+// scripts, so they are made once per script version and shared by every test
+// program and build tree. Making is serialised by a lock file, so parallel
+// test programs are safe.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of the manifest the script wrote, with the clusters mtools gave it.
+struct RDiskEntry {
+    std::string Path; // UTF-8 below the root ("Docs/Reports/"); directories end in '/'
+    bool IsDir = false;
+    std::uint64_t SizeBytes = 0;         // files only
+    std::string Sha256;                  // lower-case hex of the content; files only
+    std::vector<std::uint32_t> Clusters; // the chain in order; empty for an empty file
+};
+
+struct RDiskImage {
+    std::string Path;       // the image to work on
+    std::string IntactPath; // the undamaged image it was copied from (== Path for "none")
+    std::string Damage;     // "none", "boot", "fat1" or "fats"
+
+    std::vector<RDiskEntry> Entries;         // in the order they were made; without the root
+    std::vector<std::uint32_t> RootClusters; // the root directory's chain
+
+    // Facts of the intact volume, read from the intact image's MBR and boot
+    // sector (so also known for a damaged copy). Sector numbers are of the
+    // disk unless the name says volume.
+    std::uint64_t DiskSectors = 0;          // image length / BytesPerSector
+    std::uint64_t PartitionStartSector = 0; // first MBR entry's LBA start
+    std::uint32_t BytesPerSector = 0;
+    std::uint32_t SectorsPerCluster = 0;
+    std::uint32_t ReservedSectors = 0; // boot sector to first FAT
+    std::uint32_t FatCount = 0;
+    std::uint32_t SectorsPerFat = 0;
+    std::uint64_t VolumeSectors = 0; // total sectors of the volume
+    std::uint32_t RootCluster = 0;
+    std::uint32_t FsInfoVolumeSector = 0;      // relative to the partition start
+    std::uint32_t BackupBootVolumeSector = 0;  // relative to the partition start
+    std::vector<std::uint64_t> FatStartSector; // first sector of each FAT
+    // Where cluster 0 would begin: cluster C starts at
+    // Cluster0Sector + C * SectorsPerCluster.
+    std::int64_t Cluster0Sector = 0;
+    std::uint32_t ClusterCount = 0; // whole clusters in the data area
+    std::uint32_t LastCluster = 0;  // ClusterCount + 1, the highest valid cluster number
+
+    // The entry with this path (directories with their trailing '/'), or nullptr.
+    const RDiskEntry* Find(std::string_view EntryPath) const;
+    // First disk sector of a cluster.
+    std::uint64_t Cluster_Sector(std::uint32_t Cluster) const {
+        return static_cast<std::uint64_t>(Cluster0Sector +
+                                          std::int64_t{Cluster} * SectorsPerCluster);
+    }
+};
+
+// The image with SectorsPerCluster (1, 2, 4, 8, 16, 32 or 64) sectors per
+// cluster and the given damage ("" or "none", "boot", "fat1", "fats"), made on
+// first use; lives as long as the program. Returns nullptr with the reason in
+// *WhyNot when mkfs.fat or mtools is missing (the caller skips:
+// GTEST_SKIP() << why). Any other failure (a script error, bad arguments)
+// also records a test failure, so it cannot pass as a skip.
+const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage,
+                             std::string* WhyNot = nullptr);
+
+// SHA-256 of Bytes as lower-case hex, to compare recovered files with
+// RDiskEntry::Sha256.
+std::string Sha256_Hex(std::string_view Bytes);
