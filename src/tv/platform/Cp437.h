@@ -1,0 +1,37 @@
+#pragma once
+// Code page 437, the character set of the screen cells, and its Unicode
+// counterparts: the terminal draws each cell as the matching glyph, and text
+// typed as Unicode comes in as code page 437 characters. Unlike the file
+// name conversions of util/CodePage.h, every byte here is a glyph: 1..31
+// and 127 are the pictures a PC display shows, not control characters.
+
+#include <string>
+#include <string_view>
+
+#include "shared/Types.h"
+
+// The Unicode glyph of a code page 437 character. 0 gives U+0000 (the
+// terminal draws it blank); 1..31 and 127 give their glyphs (smileys, card
+// suits, arrows, the house), not control characters.
+char32_t Cp437_Glyph(Byte Ch);
+
+// The code page 437 character of a Unicode code point, -1 when there is
+// none. The exact inverse of Cp437_Glyph for its 256 results; ASCII
+// control points 1..31 and 127 also map to themselves (a typed Tab stays 9).
+int Glyph_To_Cp437(char32_t Cp);
+
+// The UTF-8 form of one code point (1..4 bytes) appended to Out.
+void Append_Utf8(std::string& Out, char32_t Cp);
+
+// Decodes one UTF-8 sequence at the start of Bytes. Returns the number of
+// bytes it takes and sets Cp; 0 when Bytes holds only the beginning of a
+// sequence (more may come); -1 when the first byte starts no valid sequence
+// (a lone continuation byte, an overlong or surrogate form).
+int Decode_Utf8(std::string_view Bytes, char32_t& Cp);
+
+// Code page 437 text as UTF-8, each byte as its glyph (0 as a space).
+std::string Cp437_Glyphs_To_Utf8(std::string_view Text);
+
+// UTF-8 text as code page 437; code points with no code page 437 character
+// and broken sequences become Replacement.
+std::string Utf8_To_Cp437(std::string_view Text, char Replacement = '?');
