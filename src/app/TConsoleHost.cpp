@@ -77,6 +77,7 @@ bool TConsoleHost::Canceled() {
     if (InterruptPending == 0)
         return false;
     InterruptPending = 0;
+    WasCanceled = true;
     Notify("Action canceled");
     return true;
 }

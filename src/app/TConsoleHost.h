@@ -63,6 +63,7 @@ public:
     Integer BadFileEntryAcceptance = 50;
     Word ClusterSize = 0;  // set by whoever owns the drive object
 
+    bool WasCanceled = false;  // Canceled() said true at least once
     std::deque<Word> Script;   // answers for the next boxes, in order
     std::deque<std::string> InputScript;  // entries for the next input boxes, in order
     bool Interactive = false;  // ask on the terminal when the script is empty

@@ -1,25 +1,25 @@
 // Vellomar: recovers the files of a damaged FAT32 volume from its raw sectors.
 
 #include <cstdio>
-#include <cstring>
 
+#include "app/CommandLine.h"
 #include "app/StakDump.h"
+#include "app/Unattended.h"
 #include "shared/DrDef.h"
 
 int main(int argc, char** argv) {
     Install_Crash_Report();
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", Version);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: vellomar [--help] [--version]\n"
-                        "Vellomar reads a damaged FAT32 disk or image and never writes to it.\n"
-                        "The recovery commands are still being built.\n");
-            return 0;
-        }
+    RCommandLine line;
+    int exitCode = 0;
+    if (!Parse_Command_Line(argc, argv, line, exitCode))
+        return exitCode;
+    if (line.Version) {
+        std::printf("%s\n", Version);
+        return 0;
     }
-    std::fprintf(stderr, "vellomar: the recovery commands are still being built; see --help\n");
+    if (!line.Recover.empty())
+        return Run_Unattended(line);
+    std::fprintf(stderr, "vellomar: the full-screen program is not built yet; use --recover DISK --to DIR "
+                         "(see --help)\n");
     return 2;
 }

@@ -174,7 +174,7 @@ bool TDriveHandler::Load_Fields(TStream& S) {
     Log("Loading main directory...");
     Hvz = As<TDir>(S.Get());
     Log("Loading new file system...");
-    Nfs = S.Get();
+    Nfs = As<TFileSystem>(S.Get());
     return S.Status == stOk;
 }
 

@@ -13,6 +13,7 @@
 #include "drive/TNumberStatistic.h"
 #include "nfs/TDir.h"
 #include "nfs/TFat.h"
+#include "nfs/TFileSystem.h"
 #include "sector/TPhysicalDrive.h"
 #include "shared/DrDef.h"
 #include "storage/TSortedLongIntColl.h"
@@ -154,6 +155,103 @@ public:
     void Save_Hvz();
     void Load_Hvz();
 
+    // --- Directory evaluation and entry completion ---
+
+    // The root directory entries of Hvz into Nfs (its CC, Fat and FET made):
+    // first the synthetic root entry "ROOT" (directory, start cluster 2,
+    // group -1, ID 0, cluster 2 clAssigned and closed in the new FAT), then
+    // every qualified, live entry of a plausible length that no mask of the
+    // exclusion list (Get_Hvz_Exclude, ";"-separated) names, under group 0.
+    // Disposes of Hvz.
+    void Verwerte_Hvz();
+    // Evaluates directory cluster Cl (read into Buf) for the group InCl (2
+    // counts as 0, the main group). A cluster whose share of invalid entries
+    // exceeds the acceptance (percent) loses clDirStart and clDirCont and
+    // stays unassigned; otherwise every qualified, live entry with a
+    // plausible length and start is filed and Cl becomes clAssigned. Below
+    // 30000 bytes of free heap nothing changes.
+    void Verwerte_SubDir(Longint Cl, Longint InCl);
+    // For every directory of the file entry table, those added meanwhile
+    // too: its chain in the damaged Fat; each later cluster that is clDirCont
+    // and not yet assigned is evaluated into the directory's group and
+    // appended to the directory's chain in the new FAT. Nothing without Fat.
+    void Make_Fat_Dir_Cont();
+    // One completion run: every entry whose start cluster carries all bits of
+    // clFlags and is not yet assigned becomes a job; the jobs, smallest files
+    // first, get a chain in the new FAT: the start and the next free clusters
+    // above it; with clFatStart only where the damaged Fat agrees, or, with
+    // FatForced, the damaged Fat's own chain when it has as many clusters as
+    // the length needs and they are free. The chain's clusters become
+    // clAssigned and the entry gets the retrieval method ("D", "S", "F",
+    // "-F"). Needs a sorted file entry table.
+    void Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced);
+    // The job value Blocks x 2^32 + (2^32 - Cluster): ascending values give
+    // fewer Blocks first, then the higher Cluster.
+    static std::int64_t Job2Comp(Longint Cluster, Longint Blocks);
+    // The cluster of a job value (Cluster 1 to 2^31 - 1 come back as given).
+    static Longint Job2Cluster(std::int64_t Job);
+
+    // --- Collection pipeline, long names and extraction ---
+
+    // The reconstruction of the identified volume into a new Nfs (an old one
+    // is disposed of first): the class of every cluster, the damaged FAT's
+    // view, root and sub directories, two completion passes, dummies, long
+    // names (option opLfnSupport), the directory tree; then
+    // Show_Virtual_Drive(false). A cancel at one of the checks leaves Nfs
+    // nullptr and returns at once. /RST loads the two classification
+    // snapshots, /KEEP saves them. The disk is only read.
+    void Collect_Cluster();
+    // "cc.rst" and "cc_fr.rst" in the current directory: Nfs's classification
+    // after the first evaluation and after the FAT scan, as one stream
+    // object. Loading replaces Nfs->CC; a missing or unreadable file leaves
+    // it nullptr. Nothing without Nfs.
+    void Save_ClusterClassification();
+    void Load_ClusterClassification();
+    void Save_ClusterClassification_Fat_Related();
+    void Load_ClusterClassification_Fat_Related();
+
+    // Reads every directory of Nfs along its chain in the new FAT and files
+    // the long name (code page 850) of each live short entry with "~" in its
+    // name under the entry's start cluster in Nfs->LFN. A name whose
+    // fragments do not belong to the short entry (checksum) is dropped.
+    // Nothing without Nfs, its new FAT, FET or LFN.
+    void Get_Lfns();
+    // The "ren" lines of the long-name batch into Longbat (the head lines are
+    // the caller's, LfnBatch.h); resets WalkControl. Nothing without Nfs or
+    // its long-name table.
+    void Create_Lfn_Batch(TStream& Longbat);
+
+    // Copies the files of Group that match FileMask (DOS wildcards, cut to 12
+    // characters) into the host directory ToPath (ending in "/"), and with
+    // IncludeSubs every group below it into a directory named by Target_Name;
+    // zero-length files are logged, not created. Runs under WalkControl
+    // (reset by the caller; a cancel stops entering groups).
+    void Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
+                           const std::string& FileMask);
+    // Writes Entry's file (nullptr: nothing but the log line) to the host
+    // path Name, making its directory: the chain in the new FAT, one cluster
+    // at a time, cut to the length, with the entry's date and time. False
+    // when the directory cannot be made (logged), the file cannot be made
+    // (asked about), Name is no file or lies on the disk being recovered
+    // (logged), or the user stops after a write error.
+    bool Copy_File(const TVerzEintrag* Entry, const std::string& Name);
+    // Copies of the entries of group Grp in table order, owned by the caller
+    // (never nullptr, possibly empty); cut short, with cmNomemoryForEntries
+    // posted, when the free heap falls below 30000 bytes.
+    std::unique_ptr<TCollection> Get_File_List(Longint Grp);
+    // The host file name (UTF-8) for the code page 437 name DosName, which
+    // never leaves its directory: "/" and NUL become "_", a name of dots only
+    // (".", "..") or none gets a "_" in front. A changed name is logged.
+    static std::string Target_Name(const std::string& DosName);
+
+    // The virtual drive, the hex viewer and the copy command of the user
+    // interface. Console forms: Show_Virtual_Drive writes Nfs's directory
+    // tree on ConsoleOut; View_File and Copy_Virtual_Drive do nothing.
+    virtual void Show_Virtual_Drive(bool Modal);
+    virtual void View_File(TVerzEintrag* Entry);
+    // F is a directory node (TDir) or a directory entry (TVerzEintrag).
+    virtual void Copy_Virtual_Drive(TObject* F);
+
     Integer Drive = 0;
     Longint TotalSectors = 0;
     std::unique_ptr<TPhysicalDrive> PhysDrive;
@@ -165,7 +263,7 @@ public:
     std::unique_ptr<TDir> Hvz;
     std::unique_ptr<Byte[]> Buf;
     Word BufSize = 0;  // bytes
-    std::unique_ptr<TStreamable> Nfs;  // the new file system; nullptr until the collection
+    std::unique_ptr<TFileSystem> Nfs;  // the new file system; nullptr until the collection
     bool Automatic = false;
     Word ErrCode = 0;
 

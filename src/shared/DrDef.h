@@ -77,3 +77,30 @@ constexpr Word otDrive = 1500;
 
 // The program's version, written into the head of every log.
 inline constexpr const char* Version = "V1.19";
+
+// Recovery status values are phase * 256 + step (0: none).
+// The phase and step names of the status column ("" where there is none):
+// IDENTIFICATION (Cluster, Main, FAT), CLASSIFICATION (Cluster, Fat),
+// PROCESSING (Main, Subs, Files), DONE.
+inline const char* Recovery_Phase_Name(Longint Status) {
+    switch (Status >> 8) {
+    case 1:
+        return "IDENTIFICATION";
+    case 2:
+        return "CLASSIFICATION";
+    case 3:
+        return "PROCESSING";
+    case 4:
+        return "DONE";
+    default:
+        return "";
+    }
+}
+inline const char* Recovery_Step_Name(Longint Status) {
+    static const char* const steps[3][3] = {
+        {"Cluster", "Main", "FAT"}, {"Cluster", "Fat", ""}, {"Main", "Subs", "Files"}};
+    Longint p = Status >> 8, s = Status & 0xFF;
+    if (p < 1 || p > 3 || s < 1 || s > 3)
+        return "";
+    return steps[p - 1][s - 1];
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Whole-pipeline timing: identification and collection of a large damaged
+# FAT32 image (boot sector and FAT 1 destroyed) against a plain sequential
+# read of the same image with 16 KiB reads, in the same run and cache state.
+# Usage: bench/pipeline.sh [BUILD_DIR] [GIB] [FILES]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+gib=${2:-8}
+files=${3:-3000}
+work=${VELLOMAR_BENCH_DIR:-${TMPDIR:-/tmp}/vellomar-bench-$(id -u)}
+mkdir -p "$work"
+img="$work/big-$gib-$files.img"
+damaged="$work/big-$gib-$files-fat1.img"
+export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0
+
+if [ ! -f "$damaged" ]; then
+    echo "== making a sparse ${gib} GiB FAT32 image with $files files (8 sectors per cluster)"
+    rm -f "$img"
+    sectors=$((gib * 1024 * 1024 * 2))
+    truncate -s $((sectors * 512)) "$img"
+    # One partition from sector 2048 to the end, type 0x0C.
+    part=$((sectors - 2048))
+    printf '\x00\x00\x00\x00\x0c\xfe\xff\xff' > "$work/pe"
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((2048 & 255)) $((2048 >> 8 & 255)) 0 0)" >> "$work/pe"
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((part & 255)) $((part >> 8 & 255)) $((part >> 16 & 255)) $((part >> 24 & 255)))" >> "$work/pe"
+    dd if="$work/pe" of="$img" bs=1 seek=446 conv=notrunc status=none
+    printf '\x55\xaa' | dd of="$img" bs=1 seek=510 conv=notrunc status=none
+    mkfs.fat -F 32 -s 8 -S 512 --offset 2048 -h 2048 --invariant "$img" $((part / 2)) >/dev/null
+    tree="$work/tree"
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    per_dir=50
+    for ((i = 0; i < files; i++)); do
+        d="$tree/Folder $((i / per_dir / 10))/Sub folder $((i / per_dir))"
+        mkdir -p "$d"
+        # Files of 1 KiB to about 512 KiB, long names.
+        head -c $(((i * 7919) % 524288 + 1024)) /dev/urandom > "$d/Recovered file number $i.bin"
+    done
+    mcopy -s -i "$img@@$((2048 * 512))" "$tree"/* ::/
+    rm -rf "$tree"
+    bash tests/fixtures/damage_disk.sh fat1 "$img" "$damaged"
+    rm -f "$img"
+fi
+
+apparent=$(stat -c %s "$damaged")
+echo "== image: $damaged ($((apparent >> 20)) MiB apparent)"
+# Warm the page cache for both runs alike.
+dd if="$damaged" of=/dev/null bs=16k status=none
+t0=$(date +%s.%N)
+dd if="$damaged" of=/dev/null bs=16k status=none
+t1=$(date +%s.%N)
+read_s=$(awk "BEGIN { print $t1 - $t0 }")
+
+log="$work/pipeline.log"
+/usr/bin/time -f '%e %M' -o "$work/time.txt" "$build/vellomar" --recover "$damaged" --list --log "$log" \
+    --swap memory >/dev/null 2>"$work/stderr.txt"
+read -r pipe_s peak_kb < "$work/time.txt"
+clusters=$(grep -m1 -o 'Last Cluster: [0-9]*' "$work/stderr.txt" "$log" 2>/dev/null | grep -o '[0-9]*$' || true)
+entries=$(grep -c '' "$log" || true)
+printf 'plain 16 KiB read: %.2f s\n' "$read_s"
+printf 'identification + collection: %.2f s, peak memory %d MiB\n' "$pipe_s" $((peak_kb / 1024))
+printf 'ratio: %.2f\n' "$(awk "BEGIN { print $pipe_s / $read_s }")"
+echo "log lines: $entries (log in $log)"

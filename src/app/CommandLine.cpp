@@ -1,0 +1,96 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace {
+
+const char* const DESCRIPTION =
+    "Vellomar recovers the files of a damaged FAT32 volume (hard disk, SD card or disk image)\n"
+    "from its raw sectors, without trusting the boot sector or the FAT. It only ever reads the\n"
+    "disk: every source is opened read-only.\n\n"
+    "Full screen:   vellomar [/TRACE] [/RST] [/KEEP] [/FAST] [DISK...]\n"
+    "  DISK is an image file or a block device (up to six); with none, the machine's whole-disk\n"
+    "  block devices that open read-only are offered.\n"
+    "Unattended:    vellomar --recover DISK --to DIR [options]\n"
+    "  identifies the volume (the first acceptable structure), rebuilds it and copies the whole\n"
+    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT beside it.\n\n"
+    "Service switches: /TRACE more detail in the log; /FAST fewer routine log lines; /KEEP writes\n"
+    "the intermediate files cluster.rst, fatident.rst, fat.rst, hvz.rst, cc.rst and cc_fr.rst\n"
+    "into the current directory; /RST reads them instead of examining the disk again.\n\n"
+    "Swap files (~XXXXXXX.TMP) go to --swap-dir, else $TEMP, else $TMPDIR, else the current\n"
+    "directory; never put them on the disk being recovered. The log goes where --log says.\n"
+    "VELLOMAR_HEAP_LIMIT (bytes) caps the memory the program uses.\n\n"
+    "Exit status: 0 recovered (failed files are counted in the summary), 1 a swap table failed,\n"
+    "2 usage error or a disk that cannot be opened, 3 no structure found, 77/78 run-time errors.";
+
+bool Is_Switch(const std::string& a, const char* name) {
+    if (a.size() != std::char_traits<char>::length(name))
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != name[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode) {
+    CLI::App app(DESCRIPTION, "vellomar");
+    app.get_formatter()->column_width(30);
+    std::vector<std::string> words;
+    app.add_option("words", words, "disk sources (image files or block devices) and the switches /TRACE /RST /KEEP /FAST")
+        ->type_name("DISK|SWITCH");
+    app.add_option("--recover", Line.Recover, "recover DISK without the full screen")->type_name("DISK");
+    app.add_option("--to", Line.To, "destination directory of the unattended recovery")->type_name("DIR");
+    app.add_option("--mask", Line.Mask, "DOS file mask of the files to copy (default *.*)")->type_name("MASK");
+    app.add_flag("--long-names", Line.LongNames, "give the copied files and directories their long names");
+    app.add_flag("--list", Line.List, "list the recovered tree instead of copying it");
+    app.add_option("--log", Line.Log, "write the log to FILE (a new file each run)")->type_name("FILE");
+    app.add_option("--swap", Line.Swap, "where the large tables live: memory or disk (default memory)")
+        ->check(CLI::IsMember({"memory", "disk"}));
+    app.add_option("--swap-dir", Line.SwapDir, "directory of the swap files with --swap disk")->type_name("DIR");
+    app.add_option("--start-sector", Line.StartSector, "sector at which the identification starts")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--version", Line.Version, "print the version and end");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        ExitCode = app.exit(e);
+        return false;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "vellomar: %s\nTry vellomar --help\n", e.what());
+        ExitCode = 2;
+        return false;
+    }
+    for (const auto& w : words) {
+        if (Is_Switch(w, "/TRACE"))
+            Line.Trace = true;
+        else if (Is_Switch(w, "/RST"))
+            Line.Rst = true;
+        else if (Is_Switch(w, "/KEEP"))
+            Line.Keep = true;
+        else if (Is_Switch(w, "/FAST"))
+            Line.Fast = true;
+        else
+            Line.Disks.push_back(w);
+    }
+    if (!Line.Recover.empty()) {
+        if (Line.To.empty() && !Line.List) {
+            std::fprintf(stderr, "vellomar: --recover needs --to DIR (or --list)\n");
+            ExitCode = 2;
+            return false;
+        }
+        if (!Line.Disks.empty()) {
+            std::fprintf(stderr, "vellomar: --recover takes one disk; also named: %s\n", Line.Disks[0].c_str());
+            ExitCode = 2;
+            return false;
+        }
+    } else if (!Line.To.empty() || Line.List || Line.LongNames) {
+        std::fprintf(stderr, "vellomar: --to, --list and --long-names go with --recover DISK\n");
+        ExitCode = 2;
+        return false;
+    }
+    ExitCode = 0;
+    return true;
+}

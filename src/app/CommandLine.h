@@ -1,0 +1,30 @@
+#pragma once
+// The command line of both forms of the program: the full-screen program
+// (disk sources and the four service switches) and the unattended recovery
+// (--recover DISK --to DIR ...). One parser serves both.
+
+#include <string>
+#include <vector>
+
+#include "shared/Types.h"
+
+struct RCommandLine {
+    std::vector<std::string> Disks;  // disk sources named for the full screen
+    bool Trace = false, Rst = false, Keep = false, Fast = false;
+
+    std::string Recover;  // the disk of an unattended recovery; empty: full screen
+    std::string To;       // destination directory
+    std::string Mask = "*.*";
+    bool LongNames = false;
+    bool List = false;
+    std::string Log;
+    std::string Swap = "memory";  // memory | disk
+    std::string SwapDir;
+    Longint StartSector = 0;
+    bool Version = false;
+};
+
+// Parses argv into Line. False when the program should end at once with
+// ExitCode: 0 after --help (printed to stdout), 2 after a usage error
+// (explained on stderr).
+bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode);

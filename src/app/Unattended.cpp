@@ -1,0 +1,391 @@
+#include "app/Unattended.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "app/TConsoleHost.h"
+#include "drive/Register_Types.h"
+#include "drive/StructureReport.h"
+#include "drive/TDriveHandler.h"
+#include "nfs/LfnBatch.h"
+#include "nfs/OWalkControl.h"
+#include "sector/DiskSources.h"
+#include "sector/TPhysicalDrive.h"
+#include "storage/SwapStream.h"
+#include "tv/objects/TBufStream.h"
+#include "util/CodePage.h"
+#include "util/Paths.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_NO_STRUCTURE = 3;
+constexpr int EXIT_CANCELED = 130;
+
+void Say(const char* fmt, const std::string& a = "", const std::string& b = "") {
+    std::fprintf(stderr, fmt, a.c_str(), b.c_str());
+}
+
+// The mount points of the file systems that live on the block device Disk
+// (the disk itself or one of its partitions).
+std::vector<std::string> Mount_Points_On(const std::string& Disk) {
+    std::vector<std::string> points;
+    struct stat st;
+    if (stat(Disk.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return points;
+    unsigned diskMajor = major(st.st_rdev), diskMinor = minor(st.st_rdev);
+    std::ifstream info("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        std::istringstream in(line);
+        std::string id, parent, dev, root, point;
+        if (!(in >> id >> parent >> dev >> root >> point))
+            continue;
+        unsigned ma = 0, mi = 0;
+        if (std::sscanf(dev.c_str(), "%u:%u", &ma, &mi) != 2)
+            continue;
+        bool onDisk = ma == diskMajor && mi == diskMinor;
+        if (!onDisk) {
+            // A partition's sysfs entry sits in the directory of its disk.
+            char link[PATH_MAX];
+            std::string sys = "/sys/dev/block/" + std::to_string(ma) + ":" + std::to_string(mi);
+            char* real = realpath(sys.c_str(), link);
+            std::string disk = "/sys/dev/block/" + std::to_string(diskMajor) + ":" + std::to_string(diskMinor);
+            char dlink[PATH_MAX];
+            char* dreal = realpath(disk.c_str(), dlink);
+            if (real != nullptr && dreal != nullptr) {
+                std::string p = real, d = dreal;
+                onDisk = p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/';
+            }
+        }
+        if (onDisk) {
+            // Mount points escape blanks as \040.
+            std::string unescaped;
+            for (std::size_t i = 0; i < point.size(); ++i) {
+                if (point[i] == '\\' && i + 3 < point.size()) {
+                    unescaped += static_cast<char>(std::strtol(point.substr(i + 1, 3).c_str(), nullptr, 8));
+                    i += 3;
+                } else {
+                    unescaped += point[i];
+                }
+            }
+            points.push_back(unescaped);
+        }
+    }
+    return points;
+}
+
+bool Inside(const std::string& Path, const std::string& Dir) {
+    if (Dir == "/")
+        return true;
+    return Path == Dir || (Path.size() > Dir.size() && Path.compare(0, Dir.size(), Dir) == 0 && Path[Dir.size()] == '/');
+}
+
+// Progress on stderr: the phase and step of the status column and the
+// percentage; one updating line on a terminal, plain lines otherwise.
+struct RProgress {
+    bool Terminal = isatty(STDERR_FILENO) != 0;
+    Longint Status = 0;
+    Longint Percent = -1;
+    Longint LastPrinted = -1;
+
+    std::string Text() const {
+        std::string s = Recovery_Phase_Name(Status);
+        std::string step = Recovery_Step_Name(Status);
+        if (!step.empty())
+            s += " " + step;
+        if (Percent >= 0)
+            s += " " + std::to_string(Percent) + "%";
+        return s;
+    }
+    void On(Word Command, void* Info) {
+        auto value = static_cast<Longint>(reinterpret_cast<std::intptr_t>(Info));
+        if (Command == cmChangeRecoveryStatus) {
+            Status = value;
+            Percent = -1;
+            LastPrinted = -1;
+            Show(true);
+        } else if (Command == cmChangeRecoveryProgress) {
+            Percent = value;
+            // Plain lines only every tenth percent, so that a log stays short.
+            if (Terminal || (value >= 0 && value / 10 != LastPrinted / 10))
+                Show(false);
+        }
+    }
+    void Show(bool Change) {
+        if (Status == 0)
+            return;
+        if (Terminal) {
+            std::fprintf(stderr, "\r\033[K%s", Text().c_str());
+        } else if (Change || Percent >= 0) {
+            std::fprintf(stderr, "%s\n", Text().c_str());
+            LastPrinted = Percent;
+        }
+        std::fflush(stderr);
+    }
+    void End() {
+        if (Terminal && Status != 0)
+            std::fprintf(stderr, "\n");
+    }
+};
+
+struct RSummary {
+    long Dirs = 0, Files = 0, Empty = 0, Written = 0, Failed = 0, ByFat = 0, ByContiguity = 0;
+    long long Bytes = 0;
+};
+
+bool Is_Dot(const TVerzEintrag& e) {
+    std::string n = e.GetName();
+    return e.IsDir() && (n == "." || n == "..");
+}
+
+// Walks the recovered tree group by group as the copy does: Visit gets each
+// entry with the host path it was copied to. Groups already on the path or
+// deeper than the walk control allows are not entered again.
+template <class F>
+void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Depth, std::set<Longint>& OnPath,
+               F&& Visit) {
+    if (Depth > REC_DEPTH_MAX || !OnPath.insert(Group).second)
+        return;
+    auto list = D.Get_File_List(Group);
+    for (int i = 0; i < list->Count(); ++i) {
+        auto* e = dynamic_cast<TVerzEintrag*>(list->At(i));
+        // The volume label names the volume, not a file.
+        if (e == nullptr || Is_Dot(*e) || (e->GetAttribute() & faVolumeID) != 0)
+            continue;
+        std::string path = Path + TDriveHandler::Target_Name(e->GetFullName());
+        Visit(*e, path, Depth);
+        if (e->IsDir())
+            Walk_Tree(D, e->GetID(), path + "/", Depth + 1, OnPath, Visit);
+    }
+    OnPath.erase(Group);
+}
+
+bool Chain_Complete(TDriveHandler& D, const TVerzEintrag& e) {
+    if (D.Nfs == nullptr || D.Nfs->Fat == nullptr || e.GetStart() < 2)
+        return false;
+    auto chain = D.Nfs->Fat->Get_Chain(e.GetStart());
+    return chain != nullptr && chain->Complete;
+}
+
+void List_Tree(TDriveHandler& D) {
+    std::set<Longint> onPath;
+    std::printf("%-60s %10s %-8s %-8s %-5s %s\n", "PATH", "SIZE", "DATE", "TIME", "FOUND", "CHAIN");
+    Walk_Tree(D, 0, "ROOT/", 0, onPath, [&](const TVerzEintrag& e, const std::string& path, int) {
+        std::printf("%-60s %10s %-8s %-8s %-5s %s\n", (path + (e.IsDir() ? "/" : "")).c_str(),
+                    e.IsDir() ? "<DIR>" : std::to_string(e.GetLength()).c_str(), e.GetDate().c_str(),
+                    e.GetTime().c_str(), e.GetRetrieval().empty() ? "-" : e.GetRetrieval().c_str(),
+                    e.IsDir() || e.GetLength() == 0 ? "" : (Chain_Complete(D, e) ? "complete" : "incomplete"));
+    });
+}
+
+RSummary Summarize(TDriveHandler& D, const std::string& Root) {
+    RSummary s;
+    std::set<Longint> onPath;
+    Walk_Tree(D, 0, Root, 0, onPath, [&](const TVerzEintrag& e, const std::string& path, int) {
+        if (e.IsDir()) {
+            ++s.Dirs;
+            return;
+        }
+        ++s.Files;
+        if (e.GetRetrieval().find('F') != std::string::npos)
+            ++s.ByFat;
+        else if (!e.GetRetrieval().empty())
+            ++s.ByContiguity;
+        if (e.GetLength() == 0) {
+            ++s.Empty;
+            return;
+        }
+        struct stat st;
+        if (!Root.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ++s.Written;
+            s.Bytes += st.st_size;
+        } else if (!Root.empty()) {
+            ++s.Failed;
+        }
+    });
+    return s;
+}
+
+// Gives the copied files and directories their long names, innermost first
+// so that the paths of the outer ones stay valid.
+void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const std::string& Root) {
+    struct RRename {
+        std::string From, Dir, Long;
+        int Depth;
+    };
+    std::vector<RRename> renames;
+    std::set<Longint> onPath;
+    if (D.Nfs == nullptr || D.Nfs->LFN == nullptr)
+        return;
+    Walk_Tree(D, 0, Root, 0, onPath, [&](const TVerzEintrag& e, const std::string& path, int depth) {
+        std::string lfn = D.Nfs->LFN->Get_LFN(e.GetStart());
+        if (lfn.empty())
+            return;
+        renames.push_back({path, path.substr(0, path.rfind('/') + 1), lfn, depth});
+    });
+    std::stable_sort(renames.begin(), renames.end(),
+                     [](const RRename& a, const RRename& b) { return a.Depth > b.Depth; });
+    for (const auto& r : renames) {
+        std::string name;
+        for (char c : Cp850_To_Utf8(r.Long))
+            if (c != '/' && c != '\0')
+                name += c;
+        struct stat st;
+        if (lstat(r.From.c_str(), &st) != 0)
+            continue;  // not copied (masked out, empty, failed)
+        std::string to = r.Dir + name;
+        if (name.empty() || name == "." || name == "..") {
+            Host.Notify("***WARNING: long name of " + r.From + " unusable, short name kept");
+            continue;
+        }
+        if (to == r.From)
+            continue;
+        if (lstat(to.c_str(), &st) == 0) {
+            Host.Notify("***WARNING: " + to + " exists already, short name " + r.From + " kept");
+            continue;
+        }
+        if (std::rename(r.From.c_str(), to.c_str()) != 0)
+            Host.Notify("***WARNING: can't rename " + r.From + " to " + to + ": " + std::strerror(errno));
+        else
+            Host.Notify("Renamed " + r.From + " to " + to);
+    }
+}
+
+std::string Default_Swap_Dir() {
+    for (const char* v : {"TEMP", "TMPDIR"}) {
+        const char* d = std::getenv(v);
+        if (d != nullptr && *d != '\0' && DirExists(d))
+            return FExpand(d);
+    }
+    return FExpand(".");
+}
+
+} // namespace
+
+int Run_Unattended(const RCommandLine& L) {
+    // The disk: it must open read-only, and it is never written.
+    int err = 0;
+    auto probe = Open_Sector_Reader(L.Recover, err);
+    if (probe == nullptr) {
+        Say("vellomar: cannot open %s: %s\n", L.Recover, std::strerror(err));
+        return EXIT_USAGE;
+    }
+    bool truncated = false;
+    RGeometrie geo = Geometry_Of_Size(probe->Size_Bytes(), &truncated);
+    probe.reset();
+    if (geo.SekCount == 0) {
+        Say("vellomar: %s holds no whole sector\n", L.Recover);
+        return EXIT_USAGE;
+    }
+    if (truncated)
+        Say("vellomar: warning: %s is larger than 2^31 - 1 sectors; only that many are read\n", L.Recover);
+
+    std::string to;
+    if (!L.List) {
+        to = FExpand(L.To);
+        for (const auto& point : Mount_Points_On(L.Recover))
+            if (Inside(to, point)) {
+                Say("vellomar: refusing to write into %s: it is on the disk being recovered (%s)\n", to, point);
+                return EXIT_USAGE;
+            }
+        if (!Force_Path(to)) {
+            Say("vellomar: cannot create the destination %s\n", to);
+            return EXIT_USAGE;
+        }
+    }
+
+    TConsoleHost host;
+    host.Messages = stderr;
+    host.RecOptions = opLfnSupport | opAutoIdentify;
+    host.IdentificationStart = L.StartSector;
+    Trace = L.Trace;
+    Maint_Rst = L.Rst;
+    Maint_Keep = L.Keep;
+    Maint_Fast = L.Fast;
+    RProgress progress;
+    host.OnBroadcast = [&](Word c, void* i) { progress.On(c, i); };
+    TConsoleHost::Catch_Interrupt();
+    host.SetupNotificationLog(L.Log);
+    if (truncated)
+        host.Notify("***WARNING: the disk is larger than 2147483647 sectors; only that many are read");
+    Set_Stream_Strategy(L.Swap == "disk" ? "F" : "M");
+    Set_Temp_Dir(L.SwapDir.empty() ? Default_Swap_Dir() : FExpand(L.SwapDir));
+    Register_Engine_Types();
+
+    Clear_Disk_Sources();
+    Integer drive = Add_Disk_Source(L.Recover);
+    auto d = TDriveHandler::Init(drive);
+    if (d == nullptr) {
+        Say("vellomar: failed to allocate drive handler for %s\n", L.Recover);
+        return EXIT_USAGE;
+    }
+    FILE* none = std::fopen("/dev/null", "r");
+    d->ConsoleIn = none;  // automatic acceptance asks nothing
+    d->ConsoleOut = stderr;
+    d->Identify();
+    std::fclose(none);
+    progress.End();
+    if (!d->Is_Identified()) {
+        Say("vellomar: no FAT32 structure found on %s%s\n", L.Recover,
+            d->Cluster.Size == 0 ? " (no sub directories)" : "");
+        return EXIT_NO_STRUCTURE;
+    }
+    Structure_Report(*d, [](const std::string& line) { std::printf("%s\n", Cp437_To_Utf8(line).c_str()); });
+    std::fflush(stdout);
+
+    host.ClusterSize = d->Cluster.Size;
+    d->Collect_Cluster();
+    progress.End();
+    if (d->Nfs == nullptr) {
+        Say("vellomar: recovery canceled\n");
+        return EXIT_CANCELED;
+    }
+
+    if (L.List) {
+        List_Tree(*d);
+        RSummary s = Summarize(*d, "");
+        std::fprintf(stderr, "%ld directories, %ld files (%ld by the FAT, %ld by contiguity)\n", s.Dirs, s.Files,
+                     s.ByFat, s.ByContiguity);
+        return EXIT_OK;
+    }
+
+    std::string root = to + "/ROOT/";
+    WalkControl.Reset();
+    d->Retrieve_from_FET(0, root, true, L.Mask);
+    progress.End();
+
+    {
+        TBufStream bat(to + "/LONGNAME.BAT", stCreate, 1024);
+        if (bat.Status != stOk || !Write_Lfn_Batch_Head(bat)) {
+            Say("vellomar: cannot write %s/LONGNAME.BAT\n", to);
+        } else {
+            host.Notify("Creating LFN batch...");
+            d->Create_Lfn_Batch(bat);
+        }
+    }
+    // Counted at the short paths, before any long name is given.
+    RSummary s = Summarize(*d, root);
+    if (L.LongNames)
+        Apply_Long_Names(*d, host, root);
+    std::fprintf(stderr,
+                 "Recovered %ld directories and %ld files (%ld empty) into %s: %ld files, %lld bytes written; "
+                 "%ld chains confirmed by the FAT, %ld completed by contiguity; %ld files could not be written\n",
+                 s.Dirs, s.Files, s.Empty, root.c_str(), s.Written, s.Bytes, s.ByFat, s.ByContiguity, s.Failed);
+    if (host.WasCanceled) {
+        Say("vellomar: copy canceled; what was copied stays\n");
+        return EXIT_CANCELED;
+    }
+    return EXIT_OK;
+}

@@ -1,0 +1,322 @@
+// The cluster collection: the stages that build the new file system from the
+// identified structure, and the two classification snapshots of /KEEP and
+// /RST.
+
+#include <memory>
+
+#include "drive/First_Evaluation.h"
+#include "drive/TDriveHandler.h"
+#include "nfs/OWalkControl.h"
+#include "shared/TAppInterface.h"
+#include "tv/objects/TBufStream.h"
+#include "util/Strings.h"
+
+namespace {
+
+// Recovery status values of the collection (cmChangeRecoveryStatus): phase
+// x 256 + step.
+constexpr Longint STATUS_CLASSIFICATION = 0x0200;
+constexpr Longint STATUS_CLASSIFICATION_CLUSTER = 0x0201;
+constexpr Longint STATUS_CLASSIFICATION_FAT = 0x0202;
+constexpr Longint STATUS_PROCESSING = 0x0300;
+constexpr Longint STATUS_PROCESSING_MAIN = 0x0301;
+constexpr Longint STATUS_PROCESSING_SUBS = 0x0302;
+constexpr Longint STATUS_PROCESSING_FILES = 0x0303;
+constexpr Longint STATUS_DONE = 0x0400;
+
+constexpr Word RST_BUF_SIZE = 1024;
+constexpr Longint FIRST_EVALUATED_CLUSTER = 3; // cluster 2 is the root's
+constexpr Longint READ_LINE_EVERY = 100;       // clusters per "Read cluster" line
+constexpr Longint PROGRESS_EVERY = 1000;       // clusters per progress broadcast
+
+void Log(const std::string& s) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify(s);
+}
+
+void Status(Longint Value) {
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryStatus, Value);
+}
+
+void Progress(Longint Value) {
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
+}
+
+void Title(const std::string& s) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify_Title(s);
+}
+
+std::unique_ptr<TClusterClassification> Load_CC(const char* FileName) {
+    TBufStream s(FileName, stOpen, RST_BUF_SIZE);
+    if (s.Status != stOk)
+        return nullptr;
+    std::unique_ptr<TStreamable> p = s.Get();
+    if (auto* cc = dynamic_cast<TClusterClassification*>(p.get())) {
+        p.release();
+        return std::unique_ptr<TClusterClassification>(cc);
+    }
+    return nullptr;
+}
+
+void Save_CC(const char* FileName, const TClusterClassification* CC) {
+    TBufStream s(FileName, stCreate, RST_BUF_SIZE);
+    s.Put(CC);
+}
+
+} // namespace
+
+void TDriveHandler::Save_ClusterClassification() {
+    Log("Saving cc.rst...");
+    if (Nfs)
+        Save_CC("cc.rst", Nfs->CC.get());
+}
+
+void TDriveHandler::Load_ClusterClassification() {
+    Log("Loading cc.rst...");
+    if (!Nfs)
+        return;
+    Nfs->CC.reset();
+    Nfs->CC = Load_CC("cc.rst");
+}
+
+void TDriveHandler::Save_ClusterClassification_Fat_Related() {
+    Log("Saving cc_fr.rst...");
+    if (Nfs)
+        Save_CC("cc_fr.rst", Nfs->CC.get());
+}
+
+void TDriveHandler::Load_ClusterClassification_Fat_Related() {
+    Log("Loading cc_fr.rst...");
+    if (!Nfs)
+        return;
+    Nfs->CC.reset();
+    Nfs->CC = Load_CC("cc_fr.rst");
+}
+
+void TDriveHandler::Collect_Cluster() {
+    auto chkCancel = [this]() {
+        if (Anwendung == nullptr || !Anwendung->Canceled())
+            return false;
+        Nfs.reset();
+        return true;
+    };
+    auto dump = [this](const std::string& Line) {
+        if (Maint_Fast)
+            return;
+        Log(Line);
+        Nfs->CC->Print();
+    };
+    auto fetDump = [this]() {
+        if (!Trace)
+            return;
+        Log("Content of FET for group:");
+        Nfs->FET->Info(fetGroup);
+        Log("Content of FET for ID:");
+        Nfs->FET->Info(fetId);
+    };
+    // A snapshot that did not load, or was made for another volume, would
+    // leave the stages without a classification: it is computed instead.
+    auto snapshotFits = [this](const char* FileName) {
+        if (Nfs->CC && Nfs->CC->LastCluster == Cluster.Last)
+            return true;
+        Log(std::string("***WARNING: ") + FileName + " does not fit this drive, classifying anew");
+        return false;
+    };
+    // Every cluster loop below walks the classification in ascending order,
+    // which its cached segment serves with one stream access per segment.
+    auto subDirPass = [this](Byte Want, Byte Without) {
+        const Longint last = Cluster.Last;
+        for (Longint cl = FIRST_EVALUATED_CLUSTER; cl <= last; ++cl) {
+            if (cl % PROGRESS_EVERY == FIRST_EVALUATED_CLUSTER)
+                Progress(Percentage(FIRST_EVALUATED_CLUSTER, last, cl));
+            const Byte c = Nfs->CC->GetClass(cl);
+            if ((c & Want) == Want && (c & Without) == 0)
+                Verwerte_SubDir(cl, cl);
+        }
+        Progress(-1);
+    };
+    auto completionPass = [&]() {
+        Status(STATUS_PROCESSING_FILES);
+        Complete_Sub_Dir_Entries(84, false);
+        Complete_Sub_Dir_Entries(80, false);
+        if (chkCancel())
+            return false;
+        Complete_Sub_Dir_Entries(84, true);
+        Complete_Sub_Dir_Entries(80, true);
+        if (chkCancel())
+            return false;
+        Complete_Sub_Dir_Entries(68, false);
+        Complete_Sub_Dir_Entries(64, false);
+        return !chkCancel();
+    };
+
+    // 1. New file system.
+    Status(STATUS_CLASSIFICATION);
+    Title("Create new file system");
+    if (Nfs) {
+        Log("Remaining new file system...");
+        Nfs.reset();
+    }
+    // Without a geometry every cluster would be read from the same sector,
+    // and no table can be made beyond the highest FAT32 cluster.
+    if (Cluster.Size == 0 || Cluster.Last > FAT_MAX_LAST_CLUSTER || Cluster.Last < 0) {
+        Log("***ERROR: no cluster structure to collect from (cluster size " + l2s(Cluster.Size) +
+            ", last cluster " + l2s(Cluster.Last) + ")");
+        return;
+    }
+    Log("Creating new file system...");
+    Nfs = std::make_unique<TFileSystem>(Cluster.Size, Cluster.Last);
+    Log("Creating Cluster Classification for NFS...");
+    Nfs->Create_CC();
+
+    // 2. First evaluation.
+    Title("Gathering drive informations");
+    Log("First evaluation...");
+    Status(STATUS_CLASSIFICATION_CLUSTER);
+    bool evaluate = true;
+    if (Maint_Rst) {
+        Load_ClusterClassification();
+        evaluate = !snapshotFits("cc.rst");
+        if (evaluate)
+            Nfs->Create_CC();
+    }
+    if (evaluate) {
+        const RFirstEvaluation settings = Get_First_Evaluation_Settings();
+        const Longint last = Cluster.Last;
+        // One sector per cluster, in ascending order, so the sector source
+        // serves small clusters from the chunk it has just read.
+        for (Longint cl = FIRST_EVALUATED_CLUSTER; cl <= last; ++cl) {
+            const Longint sek = Cluster_to_Sektor(cl);
+            if (cl % READ_LINE_EVERY == FIRST_EVALUATED_CLUSTER) {
+                Log("Read cluster " + l2s(cl) + " (sector " + l2s(sek) + ")");
+                if (chkCancel())
+                    return;
+            }
+            if (cl % PROGRESS_EVERY == FIRST_EVALUATED_CLUSTER)
+                Progress(Percentage(FIRST_EVALUATED_CLUSTER, last, cl));
+            Get_Sektor(sek);
+            Byte v = First_Evaluation(Buf.get(), settings);
+            if ((v & clDirStart) != 0 && !Sub_Dir_Fits_into_Cluster_System(Buf.get(), cl))
+                v = static_cast<Byte>(v & ~clDirStart);
+            Nfs->CC->SetClass(cl, v);
+        }
+        Progress(-1);
+    }
+    if (Maint_Keep)
+        Save_ClusterClassification();
+    dump("First evaluation showed:");
+
+    // 3. FAT scan.
+    Status(STATUS_CLASSIFICATION_FAT);
+    Log("Scanning FAT informations...");
+    if (Fat) {
+        bool scan = true;
+        if (Maint_Rst) {
+            // Kept until the snapshot proves usable: the scan needs the
+            // first evaluation's findings otherwise.
+            std::unique_ptr<TClusterClassification> evaluated = std::move(Nfs->CC);
+            Load_ClusterClassification_Fat_Related();
+            scan = !snapshotFits("cc_fr.rst");
+            if (scan)
+                Nfs->CC = std::move(evaluated);
+        }
+        if (scan)
+            Fat->Make_Related_Cluster_Classification(Nfs->CC.get());
+        dump("Fat scan showed:");
+        if (Maint_Keep)
+            Save_ClusterClassification_Fat_Related();
+    } else {
+        Log("No Fat to scan");
+    }
+
+    // 4. Main directory.
+    Status(STATUS_PROCESSING);
+    Log("Creating FAT for NFS...");
+    Nfs->Create_Fat();
+    Log("Creating file entry table...");
+    Nfs->Create_FET();
+    if (!Nfs->Fat) {
+        Nfs.reset();
+        return;
+    }
+    Title("Processing found file entries");
+    Status(STATUS_PROCESSING_MAIN);
+    Verwerte_Hvz();
+    if (chkCancel())
+        return;
+
+    // 5. Sub directories.
+    Status(STATUS_PROCESSING_SUBS);
+    Log("Adding FAT approved sub directories...");
+    subDirPass(clDirStart | clFatStart, 0);
+    if (chkCancel())
+        return;
+    Log("Adding not FAT approved sub directories...");
+    subDirPass(clDirStart, clAssigned);
+    if (chkCancel())
+        return;
+    Log("Adding FAT approved sub directories cont's...");
+    if (Fat)
+        Make_Fat_Dir_Cont();
+    else
+        Log("No Fat to check sub dir continuation");
+    Progress(-1);
+    if (chkCancel())
+        return;
+    dump("First sub dir implementation showed:");
+    Nfs->FET->Sort_it();
+    fetDump();
+    Nfs->Classify_Scattered_File_Starts();
+    if (chkCancel())
+        return;
+    dump("First scattered file start classification showed:");
+
+    // 6. First completion pass.
+    if (!completionPass())
+        return;
+    dump("First entry completion showed:");
+
+    // 7. Orphaned directory continuations: each becomes a group of its own.
+    Status(STATUS_PROCESSING_SUBS);
+    Log("Adding remaining not FAT approved directory cont's");
+    subDirPass(clDirCont, clAssigned);
+    Nfs->FET->Sort_it();
+    Nfs->FET->Make_Dummies();
+    fetDump();
+    Progress(-1);
+    if (chkCancel())
+        return;
+    dump("Second sub dir implementation showed:");
+    Nfs->Classify_Scattered_File_Starts();
+    if (chkCancel())
+        return;
+    dump("Second scattered file start classification showed:");
+
+    // 8. Second completion pass.
+    if (!completionPass())
+        return;
+    dump("Second entry completion showed:");
+
+    // 9. Final sort: the completion wrote retrieval methods into the by-ID
+    // half only.
+    Nfs->FET->Dirty = true;
+    Nfs->FET->Sort_it();
+    fetDump();
+
+    // 10. Long names.
+    Nfs->Create_LFN();
+    if (Anwendung != nullptr && Anwendung->Get_Rec_Options(opLfnSupport))
+        Get_Lfns();
+    if (chkCancel())
+        return;
+
+    // 11. Virtual drive.
+    Status(STATUS_DONE);
+    WalkControl.Reset();
+    Nfs->Create_Dir_Tree(-1, "", Nfs->Files);
+    Log("Creating virtual drive (please wait)...");
+    Show_Virtual_Drive(false);
+}

@@ -1,0 +1,200 @@
+#include "drive/TDriveHandler.h"
+
+#include <cstdint>
+#include <string>
+
+#include "nfs/TChain.h"
+#include "nfs/TJobStore.h"
+#include "shared/TAppInterface.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr std::uint64_t TWO_32 = std::uint64_t{1} << 32;
+
+void Log(const std::string& s) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify(s);
+}
+
+void Progress(Longint Value) {
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
+}
+
+// Clusters of ClusterBytes a file of Length bytes needs. A length of 0
+// still has its start cluster; so has a negative one, which would otherwise
+// ask for fewer than none.
+Longint Blocks_Of(Longint Length, Longint ClusterBytes) {
+    if (Length <= 0 || ClusterBytes <= 0)
+        return 1;
+    return (Length - 1) / ClusterBytes + 1;
+}
+
+// What one run needs to put a chain for the entry of its current job.
+struct OCompletion {
+    TFileSystem& Nfs;
+    std::string Retrieval;
+};
+
+// The entry with ID Cl that a job for Cl completes, and its slot in the
+// by-ID half; nullptr when there is none. A directory filed over a file's
+// start (Add_File files directories anyway) shares the file's ID: the job
+// is the file's, so the file is taken wherever the sort put the two.
+std::unique_ptr<TVerzEintrag> Job_Entry(TFileEntryTable& Fet, Longint Cl, Longint& Slot) {
+    Longint first = 0;
+    if (!Fet.Search_Id(Cl, first))
+        return nullptr;
+    std::unique_ptr<TVerzEintrag> dir;
+    for (Longint n = first; n < Fet.Count; ++n) {
+        std::unique_ptr<TVerzEintrag> e = Fet.Get_Entry(*Fet.ForId, n);
+        if (e == nullptr || e->GetID() != Cl)
+            break;
+        if (!e->IsDir()) {
+            Slot = n;
+            return e;
+        }
+        if (dir == nullptr) {
+            Slot = n;
+            dir = std::move(e);
+        }
+    }
+    return dir;
+}
+
+// Writes Chain into the new FAT for Entry (slot Slot of the by-ID half),
+// records how it was found and marks at most Blocks of its clusters
+// assigned.
+void Put_Chain(OCompletion& Run, TVerzEintrag& Entry, Longint Slot, const TChain& Chain,
+               Longint Blocks) {
+    Run.Nfs.Fat->Put_Chain(&Chain);
+    if (!Maint_Fast) {
+        Log("    " + Entry.GetLongEntry());
+        Log("      " + Chain.Get_List());
+    }
+    Entry.SetRetrieval(Run.Retrieval);
+    // Back into its own slot: found by ID alone, the first entry of that ID
+    // would be overwritten, which may be the directory beside the file. The
+    // same ID in the same slot leaves the half in order.
+    TFileEntryTable& fet = *Run.Nfs.FET;
+    const bool dirty = fet.Dirty;
+    fet.Put_Entry(*fet.ForId, Slot, Entry);
+    fet.Dirty = dirty;
+    Longint marked = 0;
+    for (Integer r = 0; r < Chain.Get_NoRuns(); ++r) {
+        const ORun& run = Chain.Get_Run(r);
+        for (Longint k = 0; k < run.Cnt; ++k) {
+            if (marked == Blocks) {
+                Log("WARNING: Chain too long for this entry. Cut after " + l2s(Blocks) +
+                    " clusters");
+                return;
+            }
+            Run.Nfs.CC->Classify(run.No(k), clAssigned, true);
+            ++marked;
+        }
+    }
+}
+
+} // namespace
+
+std::int64_t TDriveHandler::Job2Comp(Longint Cluster, Longint Blocks) {
+    // Modulo 2^64, which is the signed formula wherever it fits.
+    const std::uint64_t j = (std::uint64_t{static_cast<std::uint32_t>(Blocks)} << 32) +
+                            (TWO_32 - static_cast<std::uint32_t>(Cluster));
+    return static_cast<std::int64_t>(j);
+}
+
+Longint TDriveHandler::Job2Cluster(std::int64_t Job) {
+    const auto low = static_cast<std::uint32_t>(static_cast<std::uint64_t>(Job));
+    return static_cast<Longint>(static_cast<std::uint32_t>(TWO_32 - low));
+}
+
+void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
+    if (Nfs == nullptr || Nfs->CC == nullptr || Nfs->Fat == nullptr || Nfs->FET == nullptr)
+        return;
+    OCompletion run{*Nfs, ""};
+    Log("Completing files that are:");
+    if ((clFlags & clScatteredDirFileStart) != 0) {
+        Log("    * file starts from sub directories");
+        run.Retrieval += "D";
+    }
+    if ((clFlags & clSigFileStart) != 0) {
+        Log("    * signature file starts");
+        run.Retrieval += "S";
+    }
+    if ((clFlags & clFatStart) != 0) {
+        Log("    * Fat approved");
+        run.Retrieval += "F";
+        if (FatForced) {
+            Log("    * forced to Fat chaining");
+            run.Retrieval += "-F";
+        } else {
+            Log("    * not forced to Fat chaining");
+        }
+    }
+
+    Log("Creating Job list (please wait)...");
+    Nfs->Create_Jobs();
+    TJobStore& jobs = *Nfs->Jobs;
+    TFileEntryTable& fet = *Nfs->FET;
+    TClusterClassification& cc = *Nfs->CC;
+    const Longint clusterBytes = Longint{Cluster.Size} * SECTOR_SIZE;
+
+    for (Longint l = 0; l < fet.Count; ++l) {
+        if (l % 10 == 0)
+            Progress(Percentage(0, fet.Count, l));
+        std::unique_ptr<TVerzEintrag> e = fet.Get_Entry(*fet.ForId, l);
+        if (e == nullptr)
+            continue;
+        const Longint cl = e->GetStart();
+        // A start outside the table has no class to ask for (asking logs a
+        // warning) and no cluster to chain.
+        if (cl < 0 || cl > Cluster.Last)
+            continue;
+        const Byte c = cc.GetClass(cl);
+        if ((c & clAssigned) != 0 || (c & clFlags) != clFlags)
+            continue;
+        if (Trace)
+            Log("Job added: " + e->GetLongEntry());
+        jobs.Add_Job(Job2Comp(cl, Blocks_Of(e->GetLength(), clusterBytes)));
+    }
+    Progress(-1);
+    Log("Sorting Job list (please wait)...");
+    jobs.QuickSort();
+    Log("Doing " + l2s(jobs.Jobcount) + " jobs... ");
+
+    for (Longint j = 0; j < jobs.Jobcount; ++j) {
+        if (j % 100 == 0)
+            Progress(Percentage(0, jobs.Jobcount, j));
+        const Longint cl = Job2Cluster(jobs.Get_Job(j));
+        if (cl < 2)
+            continue;
+        // Two entries with one start cluster (a file and a directory filed
+        // over it) give two jobs: the second would route the start again and
+        // overwrite the chain the first one put, leaving its clusters
+        // assigned to nobody.
+        if (cc.IsClassified(cl, clAssigned))
+            continue;
+        Longint slot = 0;
+        std::unique_ptr<TVerzEintrag> entry = Job_Entry(fet, cl, slot);
+        if (entry == nullptr) {
+            Log("***ERROR: SWE 883");
+            continue;
+        }
+        const Longint blocks = Blocks_Of(entry->GetLength(), clusterBytes);
+        std::unique_ptr<TChain> routed = Nfs->Fat->Route_Chain(cl, blocks);
+        if (routed == nullptr)
+            continue;
+        if ((clFlags & clFatStart) == 0) {
+            Put_Chain(run, *entry, slot, *routed, blocks);
+            continue;
+        }
+        std::unique_ptr<TChain> onDisk = Fat != nullptr ? Fat->Get_Chain(cl) : nullptr;
+        if (TChain::Equal(routed.get(), onDisk.get()))
+            Put_Chain(run, *entry, slot, *routed, blocks);
+        else if (FatForced && onDisk != nullptr && onDisk->Cluster_Count() == blocks &&
+                 Nfs->Fat->Chain_Is_Possible(onDisk.get()))
+            Put_Chain(run, *entry, slot, *onDisk, blocks);
+    }
+    Progress(-1);
+}

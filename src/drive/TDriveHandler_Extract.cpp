@@ -1,0 +1,306 @@
+// File extraction: the copy walk over the groups of the file entry table, the
+// copy of one file along its chain in the new FAT, the file lists of the
+// virtual drive, and the console forms of the user interface's operations.
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+#include "drive/TDriveHandler.h"
+#include "nfs/OWalkControl.h"
+#include "sector/DiskSources.h"
+#include "shared/TAppInterface.h"
+#include "util/CodePage.h"
+#include "util/DosError.h"
+#include "util/Heap.h"
+#include "util/Paths.h"
+#include "util/Strings.h"
+
+namespace {
+
+// Free heap (bytes) below which a file list takes no further entry.
+constexpr Longint FILE_LIST_MIN_HEAP = 30000;
+constexpr std::size_t FILE_MASK_MAX = 12;
+
+void Log(const std::string& s) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify(s);
+}
+
+// Whether the block device Disk holds the file system Dev: the device
+// itself, or one of its partitions (whose parent the kernel names in sysfs).
+bool Device_On_Disk(dev_t Dev, dev_t Disk) {
+    if (Dev == Disk)
+        return true;
+    char path[96];
+    std::snprintf(path, sizeof(path), "/sys/dev/block/%u:%u/../dev", major(Dev), minor(Dev));
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr)
+        return false;
+    unsigned maj = 0, min = 0;
+    const bool read = std::fscanf(f, "%u:%u", &maj, &min) == 2;
+    std::fclose(f);
+    return read && makedev(maj, min) == Disk;
+}
+
+// Whether writing the open file Target would write into the disk of drive
+// Drive: the image file itself, the device itself, or a file system on it.
+bool Is_Recovered_Disk(const struct stat& Target, Integer Drive) {
+    const std::string source = Disk_Source_Path(Drive);
+    struct stat src;
+    if (source.empty() || stat(source.c_str(), &src) != 0)
+        return false;
+    if (S_ISBLK(src.st_mode))
+        return (S_ISBLK(Target.st_mode) && Target.st_rdev == src.st_rdev) ||
+               Device_On_Disk(Target.st_dev, src.st_rdev);
+    return Target.st_dev == src.st_dev && Target.st_ino == src.st_ino;
+}
+
+// Writes N bytes at Offset; the bytes that arrived.
+std::int64_t Write_At(int Fd, const Byte* B, std::int64_t N, std::int64_t Offset) {
+    std::int64_t done = 0;
+    while (done < N) {
+        const ssize_t w = pwrite(Fd, B + done, static_cast<std::size_t>(N - done), Offset + done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += w;
+    }
+    return done;
+}
+
+// Sets the date and time of the file Name to the packed DOS date and time
+// Time, read as local time; an impossible stamp (a zero date, say) or any
+// error leaves the file as it is.
+void ST(const std::string& Name, Longint Time) {
+    const unsigned date = static_cast<std::uint32_t>(Time) >> 16;
+    const unsigned time = static_cast<std::uint32_t>(Time) & 0xFFFF;
+    struct tm t = {};
+    t.tm_year = 80 + static_cast<int>(date >> 9);
+    t.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+    t.tm_mday = static_cast<int>(date & 0x1F);
+    t.tm_hour = static_cast<int>(time >> 11);
+    t.tm_min = static_cast<int>((time >> 5) & 0x3F);
+    t.tm_sec = static_cast<int>(time & 0x1F) * 2;
+    t.tm_isdst = -1;
+    if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday < 1 || t.tm_hour > 23 || t.tm_min > 59 ||
+        t.tm_sec > 59)
+        return;
+    const time_t s = mktime(&t);
+    if (s == static_cast<time_t>(-1))
+        return;
+    const struct timespec stamp[2] = {{s, 0}, {s, 0}};
+    utimensat(AT_FDCWD, Name.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+std::string TDriveHandler::Target_Name(const std::string& DosName) {
+    std::string safe = DosName;
+    for (char& c : safe)
+        if (c == '/' || c == '\0')
+            c = '_';
+    // "." and ".." would name the directory itself or its parent.
+    if (safe.find_first_not_of('.') == std::string::npos)
+        safe.insert(0, "_");
+    if (safe != DosName)
+        Log("***WARNING: unsafe name \"" + Readable(DosName) + "\" written as \"" + Readable(safe) +
+            "\"");
+    return Cp437_To_Utf8(safe);
+}
+
+void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
+                                      const std::string& AFileMask) {
+    if (!Nfs || !Nfs->FET)
+        return;
+    TFileEntryTable& fet = *Nfs->FET;
+    // ToPath is kept whole: a path cut short names another directory.
+    const std::string fileMask = AFileMask.substr(0, FILE_MASK_MAX);
+    const bool outermost = WalkControl.RecDepth == 0;
+    if (!WalkControl.Enter(Group, ToPath, "Recovering group "))
+        return;
+    // A sound table gives each entry once and one more per level.
+    if (outermost)
+        WalkControl.Limit_Steps(4 * (std::int64_t{fet.Count} + 1));
+    if (WalkControl.Work()) {
+        Longint idx = 0;
+        if (!fet.Search_Group(Group, idx)) {
+            Log("***WARNING: group " + l2s(Group) + " (" + ToPath + ") not found");
+        } else {
+            for (; WalkControl.Step(); ++idx) {
+                std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
+                if (!fe || fe->GetGroup() != Group)
+                    break;
+                if (fe->IsDir()) {
+                    if (IncludeSubs)
+                        Retrieve_from_FET(fe->GetID(),
+                                          ToPath + Target_Name(fe->GetFullName()) + "/",
+                                          IncludeSubs, fileMask);
+                } else if (fe->GetLength() > 0) {
+                    if (Match_Mask(fileMask, fe->GetFullName()))
+                        Copy_File(fe.get(), ToPath + Target_Name(fe->GetFullName()));
+                } else {
+                    Log("***IGNORING " + fe->Info());
+                }
+            }
+        }
+    }
+    WalkControl.Leave();
+    if (outermost)
+        WalkControl.Limit_Steps(-1);
+}
+
+bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name) {
+    const std::size_t slash = Name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : Name.substr(0, slash);
+    if (!Force_Path(dir)) {
+        Log("***ERROR: can't create directory " + dir);
+        return false;
+    }
+    Log("Copying " + Name + "...");
+    if (Entry == nullptr)
+        return true;
+    const Longint heap = MemAvail();
+
+    // Not truncated before it is known what the name stands for: it may be
+    // the disk being recovered, or something that is not a file at all (a
+    // FIFO would block an open for writing; O_NONBLOCK makes it fail).
+    const int fd =
+        open(Name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int code = Dos_Error_From_Errno(errno, Name.c_str());
+        Confirm("Error " + i2s(static_cast<Integer>(code)) + " creating file " + Name + " Cancel?");
+        return false;
+    }
+    struct stat st;
+    std::string refusal;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refusal = "***ERROR: " + Name + " is not a file, not written";
+    else if (Is_Recovered_Disk(st, Drive))
+        refusal = "***ERROR: " + Name + " lies on the disk being recovered, not written";
+    else if (ftruncate(fd, 0) != 0)
+        refusal = "***ERROR: " + Name + " cannot be emptied, not written";
+    if (!refusal.empty()) {
+        close(fd);
+        Log(refusal);
+        return false;
+    }
+
+    bool result = true;
+    bool asked = false;
+    std::string shortfall;
+    const std::int64_t length = Entry->GetLength() > 0 ? Entry->GetLength() : 0;
+    // Never more than Get_Cluster fills, whatever a damaged geometry says.
+    const Longint sectors =
+        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    const std::int64_t clusterBytes = std::int64_t{sectors} * SECTOR_SIZE;
+    std::int64_t offset = 0;
+    if (length > 0 && clusterBytes > 0) {
+        std::unique_ptr<TChain> chain =
+            Nfs && Nfs->Fat ? Nfs->Fat->Get_Chain(Entry->GetStart()) : nullptr;
+        if (!chain)
+            shortfall = "***WARNING: no chain for " + Name + ", an empty file is left";
+        // Run by run, and no further than the length: the clusters of a
+        // chain longer than the file are not even read.
+        for (Integer r = 0; chain && r < chain->Get_NoRuns() && offset < length && result; ++r) {
+            const ORun& run = chain->Get_Run(r);
+            for (Longint n = 0; n < run.Count() && offset < length; ++n) {
+                Get_Cluster(run.No(n));
+                const std::int64_t want =
+                    length - offset < clusterBytes ? length - offset : clusterBytes;
+                if (Write_At(fd, Buf.get(), want, offset) != want) {
+                    asked = true;
+                    if (Confirm("Error writing to " + Name + " Cancel?")) {
+                        result = false;
+                        break;
+                    }
+                }
+                // Each cluster at its own place: after a failed write the
+                // later clusters still land where they belong.
+                offset += want;
+            }
+        }
+        if (chain && offset < length && result)
+            shortfall = "***WARNING: the chain of " + Name + " ends after " +
+                        std::to_string(offset) + " of " + std::to_string(length) + " bytes";
+    }
+    close(fd);
+    ST(Name, Entry->GetDateTime());
+    // Boxes and log lines are kept by the application: compared before them.
+    if (!asked && MemAvail() != heap)
+        Log("***WARNING: Copy_File: memory size mismatch");
+    if (!shortfall.empty())
+        Log(shortfall);
+    return result;
+}
+
+std::unique_ptr<TCollection> TDriveHandler::Get_File_List(Longint Grp) {
+    auto list = std::make_unique<TCollection>(10, 10);
+    if (!Nfs || !Nfs->FET)
+        return list;
+    TFileEntryTable& fet = *Nfs->FET;
+    Longint idx = 0;
+    if (!fet.Search_Group(Grp, idx))
+        return list;
+    for (;; ++idx) {
+        std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
+        if (!fe || fe->GetGroup() != Grp)
+            break;
+        if (MemAvail() < FILE_LIST_MIN_HEAP) {
+            if (Anwendung != nullptr)
+                Anwendung->Post_Command(cmNomemoryForEntries, nullptr);
+            break;
+        }
+        // Room doubles: a list grown ten places at a time copies its places
+        // over and over in a directory of many files.
+        if (list->Count() == list->Limit())
+            list->SetLimit(list->Limit() * 2);
+        if (!list->Insert(fe.get()))
+            break;
+        fe.release();
+    }
+    return list;
+}
+
+void TDriveHandler::Show_Virtual_Drive(bool /*Modal*/) {
+    if (!Nfs || !Nfs->Files || ConsoleOut == nullptr)
+        return;
+    // Depth first without recursion; a tree goes no deeper than the walks
+    // that build it or a stream may hold.
+    struct RLevel {
+        const TDir* Node;
+        int Next;
+    };
+    std::vector<RLevel> path;
+    path.reserve(DIR_MAX_LOAD_DEPTH + 1);
+    std::fprintf(ConsoleOut, "%s\n", Cp437_To_Utf8(Nfs->Files->Name).c_str());
+    path.push_back({Nfs->Files.get(), 0});
+    while (!path.empty()) {
+        RLevel& level = path.back();
+        if (level.Next >= level.Node->Count() ||
+            static_cast<int>(path.size()) > DIR_MAX_LOAD_DEPTH) {
+            path.pop_back();
+            continue;
+        }
+        const TDir* child = dynamic_cast<const TDir*>(level.Node->At(level.Next++));
+        if (child == nullptr)
+            continue;
+        std::fprintf(ConsoleOut, "%s%s\n", std::string(2 * path.size(), ' ').c_str(),
+                     Cp437_To_Utf8(child->Name).c_str());
+        path.push_back({child, 0});
+    }
+    std::fflush(ConsoleOut);
+}
+
+void TDriveHandler::View_File(TVerzEintrag* /*Entry*/) {}
+
+void TDriveHandler::Copy_Virtual_Drive(TObject* /*F*/) {}

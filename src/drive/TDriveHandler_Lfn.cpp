@@ -1,0 +1,146 @@
+// Long file names: gathered from the directories of the new file system into
+// its long-name table, and written out as the long-name batch.
+
+#include <memory>
+
+#include "drive/AnsiToOem.h"
+#include "drive/TDriveHandler.h"
+#include "nfs/OWalkControl.h"
+#include "nfs/TVerzEintrag.h"
+#include "shared/TAppInterface.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr int ENTRIES_PER_SECTOR = SECTOR_SIZE / VERZ_ENTRY_SIZE;
+// A long name of 255 characters takes 20 fragments of 13.
+constexpr int LFN_FRAGMENTS_MAX = 20;
+constexpr Byte DELETED_MARK = 0xE5;
+constexpr int LFN_CHECKSUM_AT = 13;
+
+void Log(const std::string& s) {
+    if (Anwendung != nullptr)
+        Anwendung->Notify(s);
+}
+
+void Progress(Longint Value) {
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
+}
+
+// The checksum that every fragment of a long name carries of its short
+// entry's 11 name bytes.
+Byte Short_Name_Checksum(const Byte* Entry) {
+    Byte sum = 0;
+    for (int i = 0; i < 11; ++i)
+        sum = static_cast<Byte>(((sum & 1) << 7) + (sum >> 1) + Entry[i]);
+    return sum;
+}
+
+// The name being put together while a directory is read entry by entry; a
+// name may go on into the next cluster of the chain.
+class OLfnCollector {
+public:
+    OLfnCollector(TLongFileNameTable& Table, Longint LastCluster)
+        : Table(Table), LastCluster(LastCluster) {
+        Name.reserve(LFN_FRAGMENTS_MAX * 13);
+    }
+
+    void Reset() {
+        InName = false;
+        Name.clear();
+    }
+
+    void Look(const OVerzView& E) {
+        const Byte* raw = E.Raw();
+        if (E.Is_LFN_Fragment()) {
+            // A deleted name's fragments all carry $E5, which also has the
+            // end mark's bit: it belongs to no living entry.
+            if (raw[0] == DELETED_MARK) {
+                Reset();
+            } else if (E.Is_End_Of_LFN()) {
+                InName = true;
+                Name = E.Get_LFN_Fragment();
+                Checksum = raw[LFN_CHECKSUM_AT];
+                Fragments = 1;
+            } else if (InName) {
+                // Fragments of another name, or more than a name can have:
+                // what was gathered would name the wrong file.
+                if (raw[LFN_CHECKSUM_AT] != Checksum || ++Fragments > LFN_FRAGMENTS_MAX)
+                    Reset();
+                else
+                    Name.insert(0, E.Get_LFN_Fragment());
+            }
+            return;
+        }
+        if (InName && !E.Deleted() && E.GetName().find('~') != std::string::npos && E.Qualified() &&
+            E.GetStart() >= 0 && E.GetStart() <= LastCluster &&
+            Short_Name_Checksum(raw) == Checksum) {
+            const std::string oem = AnsiToOem(Name);
+            Log("LFN added: " + oem);
+            Table.Add_LFN(E.GetStart(), oem);
+        }
+        Reset();
+    }
+
+private:
+    TLongFileNameTable& Table;
+    const Longint LastCluster;
+    bool InName = false;
+    std::string Name;
+    Byte Checksum = 0;
+    int Fragments = 0;
+};
+
+} // namespace
+
+void TDriveHandler::Get_Lfns() {
+    if (!Nfs || !Nfs->Fat || !Nfs->FET || !Nfs->LFN)
+        return;
+    Log("Retrieving long file names...");
+    TFileEntryTable& fet = *Nfs->FET;
+    const Longint count = fet.Count;
+    // Never more entries than Buf holds, whatever a damaged geometry says.
+    const Longint sectors =
+        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    const Longint entries = sectors * ENTRIES_PER_SECTOR;
+    OLfnCollector collector(*Nfs->LFN, Cluster.Last);
+    Integer shown = -1;
+    for (Longint l = 0; l < count; ++l) {
+        // The bar only moves when the figure does.
+        const Integer pct = Percentage(0, count - 1, l);
+        if (pct != shown) {
+            Progress(pct);
+            shown = pct;
+        }
+        std::unique_ptr<TVerzEintrag> e = fet.Get_Entry(*fet.ForId, l);
+        if (!e || !e->Valid() || !e->IsDir())
+            continue;
+        const Longint start = e->GetStart();
+        std::unique_ptr<TChain> chain = Nfs->Fat->Get_Chain(start);
+        // The root and the dummy directories have no chain in the new FAT;
+        // their first cluster is still theirs.
+        if (!chain && start >= 2 && start <= Cluster.Last)
+            chain = TChain::Init(start, true);
+        if (!chain)
+            continue;
+        collector.Reset();
+        // Run by run: a chain's places cost a walk over its runs each.
+        for (Integer r = 0; r < chain->Get_NoRuns(); ++r) {
+            const ORun& run = chain->Get_Run(r);
+            for (Longint n = 0; n < run.Count(); ++n) {
+                Get_Cluster(run.No(n));
+                for (Longint k = 0; k < entries; ++k)
+                    collector.Look(OVerzView(Buf.get() + k * VERZ_ENTRY_SIZE));
+            }
+        }
+    }
+    Progress(-1);
+}
+
+void TDriveHandler::Create_Lfn_Batch(TStream& Longbat) {
+    if (!Nfs || !Nfs->LFN)
+        return;
+    WalkControl.Reset();
+    Nfs->Create_LFN_Batch(Longbat, -1, "\\");
+}

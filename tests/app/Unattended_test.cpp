@@ -1,0 +1,159 @@
+// The unattended command, run as a user would run it, on damaged whole-disk
+// images: the copied tree is compared with what mtools wrote.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "support/DiskImages.h"
+#include "support/ScratchDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RRun {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+RRun Run_Vellomar(const std::string& args) {
+    TScratchDir tmp;
+    std::string errFile = tmp.File("stderr");
+    std::string cmd = std::string(VM_VELLOMAR) + " " + args + " 2>" + errFile;
+    RRun r;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0)
+        r.Out.append(buf.data(), n);
+    int st = pclose(f);
+    r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.Err = TScratchDir::Contents(errFile);
+    return r;
+}
+
+std::string Upper_Ascii(std::string s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return s;
+}
+
+bool Contiguous(const RDiskEntry& e) {
+    for (std::size_t i = 1; i < e.Clusters.size(); ++i)
+        if (e.Clusters[i] != e.Clusters[i - 1] + 1)
+            return false;
+    return true;
+}
+
+// Every regular file below Root: path relative to Root -> content hash.
+std::map<std::string, std::string> Tree(const std::string& Root) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(Root, ec); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), Root).string()] = Sha256_Hex(TScratchDir::Contents(it->path().string()));
+    return files;
+}
+
+TEST(Unattended, RecoversDamagedVolumesAsTheManifestSays) {
+    for (const char* damage : {"boot", "fat1", "fats"}) {
+        for (bool longNames : {false, true}) {
+            SCOPED_TRACE(std::string(damage) + (longNames ? " with long names" : ""));
+            std::string why;
+            const RDiskImage* img = Disk_Image(8, damage, &why);
+            if (img == nullptr)
+                GTEST_SKIP() << why;
+            struct stat before;
+            ASSERT_EQ(stat(img->Path.c_str(), &before), 0);
+            TScratchDir out;
+            RRun r = Run_Vellomar("--recover '" + img->Path + "' --to '" + out.Path + "'" + (longNames ? " --long-names" : ""));
+            ASSERT_EQ(r.Exit, 0) << r.Err;
+            EXPECT_NE(r.Out.find("Cluster size: 8"), std::string::npos) << r.Out;
+            EXPECT_NE(r.Err.find("0 files could not be written"), std::string::npos) << r.Err;
+            EXPECT_TRUE(TScratchDir::Contents(out.File("LONGNAME.BAT")).starts_with("REM VELLOMAR long name batch"));
+
+            auto got = Tree(out.File("ROOT"));
+            std::multiset<std::string> hashes;
+            std::map<std::string, std::string> byUpperPath;
+            for (const auto& [path, hash] : got) {
+                hashes.insert(hash);
+                byUpperPath[Upper_Ascii(path)] = hash;
+            }
+            bool fat = std::string(damage) != "fats";
+            for (const auto& e : img->Entries) {
+                if (e.IsDir)
+                    continue;
+                SCOPED_TRACE(e.Path);
+                if (e.SizeBytes == 0) {
+                    EXPECT_EQ(hashes.count(e.Sha256), 0u);  // logged, not created
+                    continue;
+                }
+                if (!fat && !Contiguous(e))
+                    continue;
+                EXPECT_EQ(hashes.count(e.Sha256), 1u);
+                // With a FAT every file is at its place; its name is the long
+                // one where the short name has a "~" (others keep theirs).
+                if (fat && longNames) {
+                    EXPECT_EQ(byUpperPath[Upper_Ascii(e.Path)], e.Sha256);
+                }
+            }
+            // The disk is only ever read: a write would move its times.
+            struct stat after;
+            ASSERT_EQ(stat(img->Path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+    }
+}
+
+TEST(Unattended, ListsInsteadOfCopying) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(16, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    RRun r = Run_Vellomar("--recover '" + img->Path + "' --list");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("ROOT/PHOTOS/HOLIDA~1/BEACHP~1.RAW"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("complete"), std::string::npos);
+}
+
+TEST(Unattended, UsageErrorsAndDisksWithoutAStructure) {
+    TScratchDir dir;
+    TScratchDir::Put_File(dir.File("zeros.img"), std::string(1 << 20, '\0'));
+    struct RCase {
+        std::string Args;
+        int Exit;
+        const char* Says;
+    } cases[] = {
+        {"--recover " + dir.File("missing.img") + " --to " + dir.File("out"), 2, "cannot open"},
+        {"--recover " + dir.File("zeros.img"), 2, "--to"},
+        {"--to " + dir.File("out"), 2, "--recover"},
+        {"--swap tape --recover x --to y", 2, "swap"},
+        {"--recover " + dir.File("zeros.img") + " --to " + dir.File("out"), 3, "no FAT32 structure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        RRun r = Run_Vellomar(c.Args);
+        EXPECT_EQ(r.Exit, c.Exit);
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+    }
+    RRun help = Run_Vellomar("--help");
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_NE(help.Out.find("--recover"), std::string::npos);
+    EXPECT_NE(help.Out.find("read-only"), std::string::npos);
+    EXPECT_EQ(Run_Vellomar("--version").Out, "V1.19\n");
+}
+
+} // namespace

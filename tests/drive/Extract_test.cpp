@@ -1,0 +1,345 @@
+// Copying files out of the new file system: one file along its chain, the
+// group walk with masks and sub-directories, names from a damaged disk, the
+// disk being recovered as a target, write errors and the file lists.
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "drive/TDriveHandler.h"
+#include "nfs/OWalkControl.h"
+#include "sector/DiskSources.h"
+#include "support/DiskImages.h"
+#include "support/NfsVolume.h"
+#include "support/ScratchDir.h"
+#include "support/TTestHost.h"
+#include "util/Heap.h"
+#include "util/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExtractTest : testing::Test {
+    TTestHost Host;
+    TScratchDir Dir;
+    void SetUp() override { WalkControl.Reset(); }
+
+    // Every file and directory below Root, as paths relative to it
+    // (directories end in "/").
+    static std::set<std::string> Tree(const std::string& Root) {
+        std::set<std::string> s;
+        for (const auto& e : fs::recursive_directory_iterator(Root)) {
+            std::string rel = fs::relative(e.path(), Root).string();
+            s.insert(e.is_directory() ? rel + "/" : rel);
+        }
+        return s;
+    }
+    bool Logged_Prefix(const std::string& Prefix) const {
+        for (const auto& l : Host.Lines)
+            if (l.rfind(Prefix, 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+time_t Local(int y, int mo, int d, int h, int mi, int s) {
+    struct tm t = {};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+TEST_F(ExtractTest, CopyFileFollowsTheChainCutToTheLength) {
+    struct RCase {
+        const char* Name;
+        Longint Length;
+        std::vector<Longint> Chain; // written into the new FAT
+        std::size_t Used;           // clusters of the chain the file holds
+        const char* Warning;        // start of a warning line, or ""
+    } cases[] = {
+        {"LONGER  DOC", 5000, {10, 12, 11, 20}, 3, ""}, // 2048 + 2048 + 904
+        {"EXACT   BIN", 4096, {30, 31}, 2, ""},
+        {"ONE     DAT", 1, {40}, 1, ""},
+        {"SHORT   DOC", 5000, {50}, 1, "***WARNING: the chain of "}, // the chain ran out
+        {"NOCHAIN TXT", 3000, {}, 0, "***WARNING: no chain for "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNfsVolume v;
+        const Longint start = c.Chain.empty() ? 60 : c.Chain[0];
+        TVerzEintrag e(Make_File(c.Name, start, c.Length).data());
+        v.Raw_File(e, 0, c.Chain);
+        const std::string target = Dir.File(std::string("out/") + c.Name);
+        Host.Lines.clear();
+        EXPECT_TRUE(v.D->Copy_File(&e, target));
+        EXPECT_TRUE(Host.Logged("Copying " + target + "..."));
+        std::vector<Longint> used(c.Chain.begin(), c.Chain.begin() + static_cast<long>(c.Used));
+        EXPECT_EQ(TScratchDir::Contents(target),
+                  TNfsVolume::Expected(used, static_cast<std::size_t>(c.Length)));
+        EXPECT_TRUE(Logged_Prefix(c.Warning[0] != 0 ? c.Warning : "Copying "));
+        EXPECT_TRUE(c.Warning[0] != 0 || !Logged_Prefix("***WARNING"));
+        struct stat st;
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, Local(1998, 3, 5, 14, 22, 10)); // the entry's stamp, local time
+    }
+}
+
+// Decided change: a target directory that cannot be made is reported.
+TEST_F(ExtractTest, ATargetDirectoryThatCannotBeMadeIsLogged) {
+    TNfsVolume v;
+    TVerzEintrag e(Make_File("A       TXT", 10, 100).data());
+    v.Raw_File(e, 0, {10});
+    TScratchDir::Put_File(Dir.File("blocker"), "a file where a directory should be");
+    const std::string target = Dir.File("blocker/sub/A.TXT");
+    EXPECT_FALSE(v.D->Copy_File(&e, target));
+    EXPECT_TRUE(Host.Logged("***ERROR: can't create directory " + Dir.File("blocker/sub")));
+    EXPECT_FALSE(Logged_Prefix("Copying "));
+}
+
+// The tree of the whole file test: ROOT with files, an empty file, and the
+// directories DOCS (with OLD inside) and LOGS.
+void Build_Tree(TNfsVolume& v) {
+    v.Root();
+    v.File(Make_File("AUTOEXECBAT", 10, 37), 0, {10});
+    v.File(Make_File("EMPTY   TXT", 0, 0), 0);
+    v.File(Make_File("PIC     RAW", 11, 3000), 0, {11, 13});
+    v.File(Make_File("DOCS       ", 20, 0, faDirectory), 0);
+    v.File(Make_File("LOGS       ", 25, 0, faDirectory), 0);
+    v.File(Make_File("REPORT  DOC", 30, 5000), 20, {30, 31, 33});
+    v.File(Make_File("NOTE    TXT", 35, 100), 20, {35});
+    v.File(Make_File("OLD        ", 40, 0, faDirectory), 20);
+    v.File(Make_File("DEEP    DOC", 41, 10), 40, {41});
+    v.File(Make_File("RUN     LOG", 26, 2100), 25, {26, 27});
+    v.Sorted();
+}
+
+TEST_F(ExtractTest, RetrieveCopiesGroupsWithMaskAndSubdirectories) {
+    struct RCase {
+        const char* Mask;
+        bool Subs;
+        std::set<std::string> Tree;
+    } cases[] = {
+        {"*.*",
+         true,
+         {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/PIC.RAW", "ROOT/DOCS/", "ROOT/DOCS/REPORT.DOC",
+          "ROOT/DOCS/NOTE.TXT", "ROOT/DOCS/OLD/", "ROOT/DOCS/OLD/DEEP.DOC", "ROOT/LOGS/",
+          "ROOT/LOGS/RUN.LOG"}},
+        {"*.*", false, {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/PIC.RAW"}},
+        // Directories are followed whatever the mask; one without a copied
+        // file is not made.
+        {"*.DOC",
+         true,
+         {"ROOT/", "ROOT/DOCS/", "ROOT/DOCS/REPORT.DOC", "ROOT/DOCS/OLD/",
+          "ROOT/DOCS/OLD/DEEP.DOC"}},
+    };
+    const std::map<std::string, std::pair<std::vector<Longint>, std::size_t>> contents = {
+        {"ROOT/AUTOEXEC.BAT", {{10}, 37}},
+        {"ROOT/PIC.RAW", {{11, 13}, 3000}},
+        {"ROOT/DOCS/REPORT.DOC", {{30, 31, 33}, 5000}},
+        {"ROOT/DOCS/NOTE.TXT", {{35}, 100}},
+        {"ROOT/DOCS/OLD/DEEP.DOC", {{41}, 10}},
+        {"ROOT/LOGS/RUN.LOG", {{26, 27}, 2100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Mask) + (c.Subs ? " with" : " without") + " sub-directories");
+        TNfsVolume v;
+        Build_Tree(v);
+        TScratchDir dest;
+        Host.Lines.clear();
+        // As the copy of the root node does: the node's directory first.
+        ASSERT_TRUE(Force_Path(dest.File("ROOT")));
+        WalkControl.Reset();
+        v.D->Retrieve_from_FET(0, dest.File("ROOT/"), c.Subs, c.Mask);
+        EXPECT_EQ(Tree(dest.Path), c.Tree);
+        for (const auto& f : c.Tree) {
+            if (f.back() == '/')
+                continue;
+            EXPECT_EQ(TScratchDir::Contents(dest.File(f)),
+                      TNfsVolume::Expected(contents.at(f).first, contents.at(f).second))
+                << f;
+        }
+        // The empty file is named in the log and not made.
+        EXPECT_TRUE(Logged_Prefix("***IGNORING EMPTY.TXT"));
+        EXPECT_TRUE(Host.Logged("Recovering group 0  " + dest.File("ROOT/")));
+        EXPECT_EQ(WalkControl.RecDepth, 0);
+    }
+}
+
+TEST_F(ExtractTest, NamesFromADamagedDiskStayInsideTheDestination) {
+    struct RCase {
+        std::string Dos;
+        const char* Host;
+        bool Warned;
+    } names[] = {
+        {"..", "_..", true},
+        {".", "_.", true},
+        {"", "_", true},
+        {"...", "_...", true},
+        {"A/B", "A_B", true},
+        {std::string("X\0Y", 3), "X_Y", true},
+        {"CAF\x90.TXT", "CAFÉ.TXT", false},
+        {"A.B", "A.B", false},
+        {"~1", "~1", false},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.Host);
+        Host.Lines.clear();
+        EXPECT_EQ(TDriveHandler::Target_Name(n.Dos), n.Host);
+        EXPECT_EQ(Logged_Prefix("***WARNING: unsafe name "), n.Warned);
+    }
+
+    // Entries such names come from: a file "..", a directory "." with a
+    // file inside, and a name with "/" (a damaged recovery file can hold it).
+    TNfsVolume v;
+    v.Root();
+    TVerzEintrag up("..", "", faArchive, "10:00:00", "20200101", 10, 100, 0);
+    v.Raw_File(up, 0, {10});
+    TVerzEintrag upDir(".", "", faDirectory, "10:00:00", "20200101", 20, 0, 0);
+    v.Raw_File(upDir, 0, {20});
+    TVerzEintrag evil("EVIL", "TXT", faArchive, "10:00:00", "20200101", 21, 50, 0);
+    v.Raw_File(evil, 20, {21});
+    TVerzEintrag slash("..", "", faArchive, "10:00:00", "20200101", 30, 60, 0);
+    slash.SetName("../X");
+    v.Raw_File(slash, 0, {30});
+    v.Sorted();
+    const std::string dest = Dir.File("dest");
+    ASSERT_TRUE(Force_Path(dest + "/ROOT"));
+    v.D->Retrieve_from_FET(0, dest + "/ROOT/", true, "*.*");
+    EXPECT_EQ(Tree(Dir.Path),
+              (std::set<std::string>{"dest/", "dest/ROOT/", "dest/ROOT/_..", "dest/ROOT/_./",
+                                     "dest/ROOT/_./EVIL.TXT", "dest/ROOT/.._X"}));
+}
+
+TEST_F(ExtractTest, TheDiskBeingRecoveredIsNeverWritten) {
+    // An image file as the disk, registered as a disk source like the
+    // program's arguments are.
+    const std::string image = Dir.File("disk.img");
+    std::string bytes(static_cast<std::size_t>(TNfsVolume::SECTORS) * SECTOR_SIZE, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>('a' + i % 23);
+    TScratchDir::Put_File(image, bytes);
+    const std::string before = Sha256_Hex(TScratchDir::Contents(image));
+    Clear_Disk_Sources();
+    const Integer drive = Add_Disk_Source(image);
+    int err = 0;
+    TNfsVolume v(Open_Sector_Reader(image, err), drive);
+    TVerzEintrag e(Make_File("A       TXT", 10, 5000).data());
+    v.Raw_File(e, 0, {10, 11, 12});
+    ASSERT_EQ(symlink(image.c_str(), Dir.File("link").c_str()), 0);
+    ASSERT_EQ(link(image.c_str(), Dir.File("hardlink").c_str()), 0);
+    for (const char* target : {"disk.img", "link", "hardlink"}) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(v.D->Copy_File(&e, Dir.File(target)));
+        EXPECT_EQ(Sha256_Hex(TScratchDir::Contents(image)), before);
+    }
+    EXPECT_TRUE(
+        Host.Logged("***ERROR: " + image + " lies on the disk being recovered, not written"));
+    // Elsewhere the same file is written from the image's clusters.
+    EXPECT_TRUE(v.D->Copy_File(&e, Dir.File("A.TXT")));
+    EXPECT_EQ(TScratchDir::Contents(Dir.File("A.TXT")), bytes.substr((100 + 4 * 10) * 512, 5000));
+    Clear_Disk_Sources();
+}
+
+TEST_F(ExtractTest, WriteErrorsAreAskedAboutAndLaterClustersKeepTheirPlace) {
+    struct RCase {
+        const char* Answers; // to "Cancel?"
+        bool Result;
+        int Questions;
+    } cases[] = {
+        {"y\n", false, 1},   // stop: the part written so far stays
+        {"n\nn\n", true, 2}, // go on: the third cluster fails too
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answers);
+        TNfsVolume v;
+        TVerzEintrag e(Make_File("BIG     DAT", 10, 5000).data());
+        v.Raw_File(e, 0, {10, 11, 12});
+        std::string answers = c.Answers;
+        FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        v.D->ConsoleIn = in;
+        char* said = nullptr;
+        std::size_t saidSize = 0;
+        FILE* out = open_memstream(&said, &saidSize);
+        v.D->ConsoleOut = out;
+        const std::string target = Dir.File("BIG.DAT");
+        // A file size limit makes the second cluster's write come up short.
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit small = old;
+        small.rlim_cur = 3000;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool result = v.D->Copy_File(&e, target);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        std::fclose(in);
+        std::fclose(out);
+        std::string question = said;
+        std::free(said);
+        EXPECT_EQ(result, c.Result);
+        int asked = 0;
+        for (std::size_t at = 0; (at = question.find("Error writing to " + target + " Cancel?",
+                                                     at)) != std::string::npos;
+             ++at)
+            ++asked;
+        EXPECT_EQ(asked, c.Questions);
+        EXPECT_EQ(TScratchDir::Contents(target), TNfsVolume::Expected({10, 11}, 3000));
+    }
+}
+
+TEST_F(ExtractTest, FileListsHoldTheirGroupAndStopAtLowMemory) {
+    TNfsVolume v;
+    Build_Tree(v);
+    auto names = [](const TCollection& list) {
+        std::set<std::string> s;
+        for (int i = 0; i < list.Count(); ++i)
+            s.insert(static_cast<TVerzEintrag*>(list.At(i))->GetFullName());
+        return s;
+    };
+    EXPECT_EQ(names(*v.D->Get_File_List(20)),
+              (std::set<std::string>{"REPORT.DOC", "NOTE.TXT", "OLD"}));
+    EXPECT_EQ(names(*v.D->Get_File_List(0)),
+              (std::set<std::string>{"AUTOEXEC.BAT", "EMPTY.TXT", "PIC.RAW", "DOCS", "LOGS"}));
+    EXPECT_EQ(v.D->Get_File_List(99)->Count(), 0);
+
+    const std::int64_t limit = Heap_Limit();
+    Set_Heap_Limit(Heap_Live_Bytes() + 20000);
+    std::unique_ptr<TCollection> cut = v.D->Get_File_List(20);
+    Set_Heap_Limit(limit);
+    EXPECT_EQ(cut->Count(), 0);
+    ASSERT_FALSE(Host.Broadcasts.empty());
+    EXPECT_EQ(Host.Broadcasts.back().Command, cmNomemoryForEntries);
+}
+
+TEST_F(ExtractTest, TheConsoleVirtualDriveListsTheTree) {
+    TNfsVolume v;
+    Build_Tree(v);
+    WalkControl.Reset();
+    v.D->Nfs->Create_Dir_Tree(-1, "", v.D->Nfs->Files);
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    v.D->ConsoleOut = out;
+    v.D->Show_Virtual_Drive(false);
+    std::fclose(out);
+    std::string shown = text;
+    std::free(text);
+    EXPECT_EQ(shown.substr(0, 5), "ROOT\n");
+    for (const char* line : {"\n  DOCS\n", "\n    OLD\n", "\n  LOGS\n"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line;
+}
+
+} // namespace
