@@ -164,16 +164,40 @@ void TClusterClassification::Print() {
         "    Fat starts:               ", "    Fat conts:                ",
         "    Scattered dir file starts:", "    Assigned:                 ",
     };
-    Longint counts[8] = {};
-    for (Longint cl = 2; cl <= LastCluster; ++cl) {
-        Byte c = GetClass(cl);
-        for (int bit = 0; bit < 8; ++bit)
-            counts[bit] += (c >> bit) & 1;
-        if (cl % 1000 == 0 && Anwendung != nullptr)
-            Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(2, LastCluster, cl));
-        if (cl == MAX_LONGINT)
+    // One count per class byte value, segment by segment; the bits are added
+    // up from the 256 values at the end. The statistics run after every
+    // stage over millions of clusters.
+    std::int64_t histogram[256] = {};
+    Longint nextProgress = 1000;
+    for (Longint cl = 2; cl <= LastCluster;) {
+        if (cl >= StreamSize) {
+            ++histogram[GetClass(cl)];
+            if (cl == MAX_LONGINT)
+                break;
+            ++cl;
+            continue;
+        }
+        Longint seg = cl / BufSize;
+        if (seg != CurBufSeg)
+            Load_Buf_Seg(seg);
+        Longint segEnd = std::min<std::int64_t>({std::int64_t{seg + 1} * BufSize - 1, LastCluster, StreamSize - 1});
+        const Byte* b = Buffer.get() + static_cast<std::size_t>(cl % BufSize);
+        for (Longint c = cl; c <= segEnd; ++c)
+            ++histogram[*b++];
+        while (nextProgress <= segEnd) {
+            if (Anwendung != nullptr)
+                Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(2, LastCluster, nextProgress));
+            nextProgress += 1000;
+        }
+        if (segEnd == MAX_LONGINT)
             break;
+        cl = segEnd + 1;
     }
+    Longint counts[8] = {};
+    for (int v = 0; v < 256; ++v)
+        for (int bit = 0; bit < 8; ++bit)
+            if ((v >> bit) & 1)
+                counts[bit] += static_cast<Longint>(histogram[v]);
     if (Anwendung != nullptr)
         Anwendung->Broadcast_Value(cmChangeRecoveryProgress, -1);
     Log("Cluster classification:");
