@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "shared/DrDef.h"
-#include "shared/TAppInterface.h"
+#include "shared/TFieldOptionsApp.h"
 
-class TConsoleHost : public TAppInterface {
+class TConsoleHost : public TFieldOptionsApp {
 public:
     // Becomes Anwendung for its lifetime.
     TConsoleHost();
@@ -33,11 +33,6 @@ public:
     // True once after Ctrl-C (SIGINT) was pressed; logs as the dialog would.
     bool Canceled() override;
 
-    std::string Get_Hvz_Exclude() override { return HvzExclude; }
-    bool Get_Rec_Options(Word Option) override { return (RecOptions & Option) != 0; }
-    Longint Get_Identification_Start() override { return IdentificationStart; }
-    Integer Get_Bad_File_Entry_Acceptance() override { return BadFileEntryAcceptance; }
-    Word Get_Cluster_Size() override { return ClusterSize; }
 
     // Shows the text on stderr and answers from Script, else (with
     // Interactive) from a line typed on the terminal, else the default: OK
@@ -55,13 +50,6 @@ public:
     void No_Fat_Warning() override;
     void* Broadcast(Word Command, void* InfoPtr) override;
     void Post_Command(Word Command, void* InfoPtr) override;
-
-    // Options, with the defaults of the program.
-    std::string HvzExclude = "FILE*.CHK;DIR*.CHK;*._DD;PCT*.FIX;DIR0????.*";
-    Word RecOptions = opLfnSupport | opAutoIdentify;
-    Longint IdentificationStart = 0;
-    Integer BadFileEntryAcceptance = 50;
-    Word ClusterSize = 0;  // set by whoever owns the drive object
 
     bool WasCanceled = false;  // Canceled() said true at least once
     std::deque<Word> Script;   // answers for the next boxes, in order

@@ -53,6 +53,12 @@ constexpr Byte clAssigned = 128;
 constexpr Word opRecWithoutFat = 1;
 constexpr Word opLfnSupport = 2;
 constexpr Word opAutoIdentify = 4;
+// Option defaults: root entries left out of the evaluation, long names and
+// automatic identification on, half of a directory cluster's entries may be
+// bad.
+inline constexpr const char* DEFAULT_HVZ_EXCLUDE = "FILE*.CHK;DIR*.CHK;*._DD;PCT*.FIX;DIR0????.*";
+constexpr Word DEFAULT_REC_OPTIONS = opLfnSupport | opAutoIdentify;
+constexpr Integer DEFAULT_BAD_FILE_ENTRY_ACCEPTANCE = 50;
 constexpr Word swMemory = 0;
 constexpr Word swEMS = 1;
 constexpr Word swFile = 2;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "shared/DrDef.h"
-#include "shared/TAppInterface.h"
+#include "shared/TFieldOptionsApp.h"
 
-class TTestHost : public TAppInterface {
+class TTestHost : public TFieldOptionsApp {
 public:
     struct RBox {
         std::string Text;
@@ -45,22 +45,11 @@ public:
     int Updates = 0;
     int CancelAfter = -1;                // Canceled() turns true after this many polls
 
-    std::string HvzExclude = "FILE*.CHK;DIR*.CHK;*._DD;PCT*.FIX;DIR0????.*";
-    Word RecOptions = opLfnSupport | opAutoIdentify;
-    Longint IdentificationStart = 0;
-    Integer BadFileEntryAcceptance = 50;
-    Word ClusterSize = 0;
-
     void Update() override { ++Updates; }
     void Notify(const std::string& Msg) override;
     void Notify_Title(const std::string& s) override { Titles.push_back(s); }
     Word Confirm(const std::string& Msg, Word Opt) override;
     bool Canceled() override;
-    std::string Get_Hvz_Exclude() override { return HvzExclude; }
-    bool Get_Rec_Options(Word Option) override { return (RecOptions & Option) != 0; }
-    Longint Get_Identification_Start() override { return IdentificationStart; }
-    Integer Get_Bad_File_Entry_Acceptance() override { return BadFileEntryAcceptance; }
-    Word Get_Cluster_Size() override { return ClusterSize; }
     Word Message_Box(const std::string& Text, Word Flags) override;
     Word Input_Box_With_More(const std::string& Title, const std::string& ALabel,
                              const std::string& More, Integer MoreLines, std::string& S,
