@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HeapLimitGuard.h"
+
 #include <new>
 #include <vector>
 
@@ -254,15 +256,6 @@ TEST(TChain, DamagedStreamFormsFail) {
     }
     EXPECT_TRUE(host.Boxes.empty());
 }
-
-struct HeapLimitGuard {
-    std::int64_t Saved = Heap_Limit();
-    std::new_handler SavedHandler = std::set_new_handler(nullptr);
-    ~HeapLimitGuard() {
-        Set_Heap_Limit(Saved);
-        std::set_new_handler(SavedHandler);
-    }
-};
 
 TEST(TChain, AddClusterWithoutMemoryKeepsTheChain) {
     TTestHost host;

@@ -1,20 +1,12 @@
 #include "util/Heap.h"
 
 #include <gtest/gtest.h>
+
+#include "support/HeapLimitGuard.h"
 #include <memory>
 #include <new>
 
 namespace {
-
-// Restores the limit and the new-handler a test changed.
-struct HeapLimitGuard {
-    std::int64_t Saved = Heap_Limit();
-    std::new_handler SavedHandler = std::set_new_handler(nullptr);
-    ~HeapLimitGuard() {
-        Set_Heap_Limit(Saved);
-        std::set_new_handler(SavedHandler);
-    }
-};
 
 // Keeps the compiler from leaving out an allocation it can see is unused.
 void* volatile Sink;
