@@ -337,6 +337,10 @@ int Run_Unattended(const RCommandLine& L) {
     d->Identify();
     std::fclose(none);
     progress.End();
+    if (host.WasCanceled) {
+        Say("vellomar: identification canceled\n");
+        return EXIT_CANCELED;
+    }
     if (!d->Is_Identified()) {
         Say("vellomar: no FAT32 structure found on %s%s\n", L.Recover,
             d->Cluster.Size == 0 ? " (no sub directories)" : "");
