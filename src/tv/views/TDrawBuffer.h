@@ -1,0 +1,44 @@
+#pragma once
+// One line of cells to be written by a view: each cell is a Word with the
+// code page 437 character in the low byte and the attribute in the high byte.
+
+#include <string_view>
+
+#include "shared/Types.h"
+#include "tv/views/ViewConsts.h"
+
+class TDrawBuffer {
+public:
+    TDrawBuffer();
+
+    // Count cells from Indent on: character C (0 keeps each character) in
+    // attribute Attr (0 keeps each attribute).
+    void MoveChar(int Indent, char C, Byte Attr, int Count);
+    // The characters of Str from Indent on, in Attr (0 keeps the attributes).
+    void MoveStr(int Indent, std::string_view Str, Byte Attr);
+    // Str from Indent on with "~" switching between the low byte of Attrs
+    // (normal) and the high byte (highlighted); the tildes take no cell.
+    void MoveCStr(int Indent, std::string_view Str, Word Attrs);
+    // Count characters of Source from Indent on, in Attr (0 keeps the
+    // attributes).
+    void MoveBuf(int Indent, const char* Source, Byte Attr, int Count);
+    // Count ready cells (character and attribute) from Indent on.
+    void MoveCells(int Indent, const Word* Source, int Count);
+    // The character of cell Indent.
+    void PutChar(int Indent, char C);
+    // The attribute of cell Indent.
+    void PutAttribute(int Indent, Byte Attr);
+
+    // The cells, MaxViewWidth of them.
+    const Word* Data() const { return Cells; }
+    Word operator[](int Index) const { return Cells[Index]; }
+
+private:
+    Word Cells[MaxViewWidth];
+};
+
+// The number of cells Str takes on screen: its length without the "~" marks.
+int CStrLen(std::string_view Str);
+
+// The hot key letter of a "~x~" text, upper case; 0 when the text has none.
+char HotKey(std::string_view Str);
