@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -9,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -260,14 +263,28 @@ bool Read_Manifest(RDiskImage& D, std::string& WhyNot) {
         const auto parts = Split_Tabs(line);
         RDiskEntry e;
         e.Path = parts[0];
-        if (parts.size() == 2 && parts[1] == "dir" && e.Path.ends_with('/')) {
+        std::string flags;
+        if (parts.size() >= 2 && parts.size() <= 3 && parts[1] == "dir" && e.Path.ends_with('/')) {
             e.IsDir = true;
-        } else if (parts.size() == 3) {
+            flags = parts.size() == 3 ? parts[2] : "";
+        } else if (parts.size() >= 3 && parts.size() <= 4 && parts[1] != "dir") {
             e.SizeBytes = std::stoull(parts[1]);
             e.Sha256 = parts[2];
+            flags = parts.size() == 4 ? parts[3] : "";
         } else {
             WhyNot = D.IntactPath + ".manifest: bad line \"" + line + "\"";
             return false;
+        }
+        std::stringstream words(flags);
+        for (std::string flag; std::getline(words, flag, ',');) {
+            if (flag == "deleted") {
+                e.Deleted = true;
+            } else if (flag == "fragmented") {
+                e.Fragmented = true;
+            } else {
+                WhyNot = D.IntactPath + ".manifest: unknown flag \"" + flag + "\"";
+                return false;
+            }
         }
         const auto chain = chains.find(e.IsDir ? e.Path.substr(0, e.Path.size() - 1) : e.Path);
         if (chain == chains.end()) {
@@ -308,7 +325,7 @@ bool Ensure(const fs::path& Dir, const fs::path& Image, const fs::path& Script,
     return false;
 }
 
-RResult Make(int SectorsPerCluster, const std::string& Damage) {
+RResult Make(int SectorsPerCluster, const std::string& Damage, const std::string& Tree) {
     RResult r;
     r.Failed = true;
     if (std::string missing = Missing_Tools(); !missing.empty()) {
@@ -330,12 +347,14 @@ RResult Make(int SectorsPerCluster, const std::string& Damage) {
 
     auto d = std::make_unique<RDiskImage>();
     d->Damage = Damage;
-    const std::string stem = "disk-s" + std::to_string(SectorsPerCluster);
+    d->Tree = Tree;
+    const std::string stem =
+        (Tree == "basic" ? "disk-s" : Tree + "-s") + std::to_string(SectorsPerCluster);
     d->IntactPath = (dir / (stem + ".img")).string();
     d->Path = Damage == "none" ? d->IntactPath : (dir / (stem + "-" + Damage + ".img")).string();
     bool toolMissing = false;
     if (!Ensure(dir, d->IntactPath, kFixturesDir / "make_disk.sh",
-                {std::to_string(SectorsPerCluster), d->IntactPath}, toolMissing, r.WhyNot) ||
+                {std::to_string(SectorsPerCluster), d->IntactPath, Tree}, toolMissing, r.WhyNot) ||
         (Damage != "none" && !Ensure(dir, d->Path, kFixturesDir / "damage_disk.sh",
                                      {Damage, d->IntactPath, d->Path}, toolMissing, r.WhyNot))) {
         r.Failed = !toolMissing;
@@ -357,26 +376,28 @@ const RDiskEntry* RDiskImage::Find(std::string_view EntryPath) const {
     return nullptr;
 }
 
-const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage,
-                             std::string* WhyNot) {
+const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage, std::string* WhyNot,
+                             const std::string& Tree) {
     static std::mutex lock;
-    static std::map<std::pair<int, std::string>, RResult> made;
+    static std::map<std::tuple<int, std::string, std::string>, RResult> made;
 
     const std::string damage = Damage.empty() ? "none" : Damage;
     std::lock_guard<std::mutex> hold(lock);
-    auto it = made.find({SectorsPerCluster, damage});
+    auto it = made.find({SectorsPerCluster, damage, Tree});
     if (it == made.end()) {
         RResult r;
         if ((SectorsPerCluster & (SectorsPerCluster - 1)) == 0 && SectorsPerCluster >= 1 &&
             SectorsPerCluster <= 64 &&
-            (damage == "none" || damage == "boot" || damage == "fat1" || damage == "fats")) {
-            r = Make(SectorsPerCluster, damage);
+            (damage == "none" || damage == "boot" || damage == "fat1" || damage == "fats" ||
+             damage == "root") &&
+            (Tree == "basic" || Tree == "hard")) {
+            r = Make(SectorsPerCluster, damage, Tree);
         } else {
             r.WhyNot = "no such disk image: " + std::to_string(SectorsPerCluster) +
-                       " sectors per cluster, damage \"" + Damage + "\"";
+                       " sectors per cluster, damage \"" + Damage + "\", tree \"" + Tree + "\"";
             r.Failed = true;
         }
-        it = made.emplace(std::make_pair(SectorsPerCluster, damage), std::move(r)).first;
+        it = made.emplace(std::make_tuple(SectorsPerCluster, damage, Tree), std::move(r)).first;
     }
     const RResult& r = it->second;
     if (r.Failed)
@@ -384,6 +405,191 @@ const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage,
     if (WhyNot != nullptr)
         *WhyNot = r.WhyNot;
     return r.Image.get();
+}
+
+std::string Entry_Bytes(const RDiskImage& Img, const RDiskEntry& E) {
+    const std::size_t clusterBytes = std::size_t{Img.SectorsPerCluster} * Img.BytesPerSector;
+    std::string bytes;
+    const int fd = open(Img.IntactPath.c_str(), O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    bytes.resize(E.Clusters.size() * clusterBytes);
+    for (std::size_t i = 0; i < E.Clusters.size(); ++i)
+        if (!Read_At(fd, reinterpret_cast<unsigned char*>(bytes.data()) + i * clusterBytes,
+                     clusterBytes, Img.Cluster_Sector(E.Clusters[i]) * Img.BytesPerSector))
+            break;
+    close(fd);
+    if (!E.IsDir)
+        bytes.resize(std::min<std::uint64_t>(bytes.size(), E.SizeBytes));
+    return bytes;
+}
+
+namespace {
+
+// The live short entries of one directory, read from its clusters: the
+// name mtools meant (the long name, else the short one as its case bits
+// show it) to the 8.3 name and the place of the short entry in the chain.
+// A long name stays with the next short entry only when it ends there.
+std::map<std::string, std::pair<std::string, std::size_t>>
+Dos_Names(const RDiskImage& Img, const std::vector<std::uint32_t>& Chain) {
+    std::map<std::string, std::pair<std::string, std::size_t>> names;
+    const int fd = open(Img.IntactPath.c_str(), O_RDONLY);
+    if (fd < 0)
+        return names;
+    const std::size_t bytes = std::size_t{Img.SectorsPerCluster} * Img.BytesPerSector;
+    std::vector<unsigned char> buf(bytes);
+    std::u16string lfn[20];
+    bool inName = false;
+    const auto lower = [](std::string x) {
+        for (char& ch : x)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch - 'A' + 'a');
+        return x;
+    };
+    for (std::size_t index = 0; index < Chain.size(); ++index) {
+        if (!Read_At(fd, buf.data(), bytes, Img.Cluster_Sector(Chain[index]) * Img.BytesPerSector))
+            break;
+        for (std::size_t at = 0; at + 32 <= bytes; at += 32) {
+            const unsigned char* e = buf.data() + at;
+            if (e[0] == 0 || e[0] == 0xE5) {
+                inName = false;
+                continue;
+            }
+            if ((e[11] & 0x3F) == 0x0F) {
+                const int seq = e[0] & 0x1F;
+                if ((e[0] & 0x40) != 0) {
+                    for (auto& part : lfn)
+                        part.clear();
+                    inName = true;
+                }
+                static constexpr int places[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+                for (int p : places) {
+                    const char16_t u = static_cast<char16_t>(e[p] | (e[p + 1] << 8));
+                    if (u == 0 || u == 0xFFFF)
+                        break;
+                    if (seq >= 1 && seq <= 20)
+                        lfn[seq - 1] += u;
+                }
+                continue;
+            }
+            std::string name(reinterpret_cast<const char*>(e), 8),
+                ext(reinterpret_cast<const char*>(e) + 8, 3);
+            name.erase(name.find_last_not_of(' ') + 1);
+            ext.erase(ext.find_last_not_of(' ') + 1);
+            const std::string dos = ext.empty() ? name : name + "." + ext;
+            std::string meant;
+            if (inName) {
+                std::u16string all;
+                for (const auto& part : lfn)
+                    all += part;
+                meant = Utf16_To_Utf8(all);
+            } else {
+                const std::string n = (e[12] & 0x08) != 0 ? lower(name) : name;
+                const std::string x = (e[12] & 0x10) != 0 ? lower(ext) : ext;
+                meant = x.empty() ? n : n + "." + x;
+            }
+            inName = false;
+            if (dos != "." && dos != ".." && (e[11] & 0x08) == 0)
+                names[meant] = {dos, index};
+        }
+    }
+    close(fd);
+    return names;
+}
+
+} // namespace
+
+std::map<std::string, RDosPath> Dos_Paths(const RDiskImage& Img) {
+    std::map<std::string, std::map<std::string, std::pair<std::string, std::size_t>>> dirs;
+    dirs[""] = Dos_Names(Img, Img.RootClusters);
+    std::map<std::string, RDosPath> paths;
+    for (const auto& e : Img.Entries) {
+        if (e.Deleted)
+            continue;
+        const std::string path = e.IsDir ? e.Path.substr(0, e.Path.size() - 1) : e.Path;
+        RDosPath dos;
+        std::string parent;
+        bool known = true;
+        for (std::size_t from = 0; known;) {
+            const std::size_t slash = path.find('/', from);
+            const std::string part =
+                path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+            if (dirs.count(parent) == 0) {
+                const RDiskEntry* p = Img.Find(parent + "/");
+                dirs[parent] =
+                    p != nullptr ? Dos_Names(Img, p->Clusters) : decltype(dirs)::mapped_type{};
+            }
+            const auto found = dirs[parent].find(part);
+            known = found != dirs[parent].end();
+            if (known) {
+                dos.Parts.push_back(found->second.first);
+                dos.ClusterIndex.push_back(found->second.second);
+            }
+            if (slash == std::string::npos)
+                break;
+            parent = path.substr(0, slash);
+            from = slash + 1;
+        }
+        if (known)
+            paths[e.Path] = std::move(dos);
+    }
+    return paths;
+}
+
+std::string Data_Digest(const std::string& Path) {
+    std::string digest;
+    const int fd = open(Path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return digest;
+    const off_t end = lseek(fd, 0, SEEK_END);
+    std::string part;
+    for (off_t at = lseek(fd, 0, SEEK_DATA); at >= 0 && at < end;) {
+        const off_t hole = lseek(fd, at, SEEK_HOLE);
+        part.resize(static_cast<std::size_t>(hole - at));
+        if (pread(fd, part.data(), part.size(), at) != static_cast<ssize_t>(part.size()))
+            break;
+        // The library's hash, not the test's SHA-256: the images hold MBs and
+        // the sanitizer build instruments the latter.
+        digest += std::to_string(at) + ":" + std::to_string(std::hash<std::string>{}(part)) + " ";
+        at = lseek(fd, hole, SEEK_DATA);
+    }
+    close(fd);
+    return digest + std::to_string(end);
+}
+
+std::string File_Bytes(const std::string& Path) {
+    std::string bytes;
+    const int fd = open(Path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return bytes;
+    struct stat st {};
+    if (fstat(fd, &st) == 0) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        for (ssize_t n;
+             got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        bytes.resize(got);
+    }
+    close(fd);
+    return bytes;
+}
+
+std::string Utf16_To_Utf8(const std::u16string& S) {
+    std::string r;
+    for (char16_t c : S) {
+        if (c < 0x80) {
+            r += static_cast<char>(c);
+        } else if (c < 0x800) {
+            r += static_cast<char>(0xC0 | (c >> 6));
+            r += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            r += static_cast<char>(0xE0 | (c >> 12));
+            r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return r;
 }
 
 // FIPS 180-4 SHA-256; small and slow is fine for test files.

@@ -12,6 +12,7 @@
 // test programs are safe.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,15 @@ struct RDiskEntry {
     std::uint64_t SizeBytes = 0;         // files only
     std::string Sha256;                  // lower-case hex of the content; files only
     std::vector<std::uint32_t> Clusters; // the chain in order; empty for an empty file
+    bool Deleted = false;                // deleted again; Clusters and content are what it had
+    bool Fragmented = false;             // Clusters are more than one run
 };
 
 struct RDiskImage {
     std::string Path;       // the image to work on
     std::string IntactPath; // the undamaged image it was copied from (== Path for "none")
-    std::string Damage;     // "none", "boot", "fat1" or "fats"
+    std::string Damage;     // "none", "boot", "fat1", "fats" or "root"
+    std::string Tree;       // "basic" or "hard"
 
     std::vector<RDiskEntry> Entries;         // in the order they were made; without the root
     std::vector<std::uint32_t> RootClusters; // the root directory's chain
@@ -64,13 +68,43 @@ struct RDiskImage {
 };
 
 // The image with SectorsPerCluster (1, 2, 4, 8, 16, 32 or 64) sectors per
-// cluster and the given damage ("" or "none", "boot", "fat1", "fats"), made on
-// first use; lives as long as the program. Returns nullptr with the reason in
-// *WhyNot when mkfs.fat or mtools is missing (the caller skips:
-// GTEST_SKIP() << why). Any other failure (a script error, bad arguments)
-// also records a test failure, so it cannot pass as a skip.
+// cluster, the given damage ("" or "none"; "boot": boot and FSInfo sectors
+// and their backups zeroed; "fat1": also the first FAT; "fats": also every
+// FAT; "root": boot, and the root directory's first cluster) and the tree
+// ("basic", or "hard": see make_disk.sh), made on first use; lives as long
+// as the program. Returns nullptr with the reason in *WhyNot when mkfs.fat or
+// mtools is missing (the caller skips: GTEST_SKIP() << why). Any other
+// failure (a script error, bad arguments) also records a test failure, so it
+// cannot pass as a skip.
 const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage,
-                             std::string* WhyNot = nullptr);
+                             std::string* WhyNot = nullptr, const std::string& Tree = "basic");
+
+// What E holds on the intact image: its clusters in chain order, for a file
+// cut to its size (a deleted file's as it was before).
+std::string Entry_Bytes(const RDiskImage& Img, const RDiskEntry& E);
+
+// Where a live entry's short entries are: from the root down, the 8.3 name
+// of each component (code page 437, "NAME.EXT") and which cluster of its
+// parent directory's chain holds that short entry (0: the first).
+struct RDosPath {
+    std::vector<std::string> Parts;
+    std::vector<std::size_t> ClusterIndex;
+};
+// The 8.3 path of every live entry of the manifest (deleted ones have
+// none), read from the intact image's directories with a reader of its own.
+std::map<std::string, RDosPath> Dos_Paths(const RDiskImage& Img);
+
+// A digest of a file's contents that reads only its data extents, so that
+// a 2 GB sparse image costs what it holds; a write into a hole shows as a new
+// extent. Not a cryptographic one: it tells a change, not a forgery.
+std::string Data_Digest(const std::string& Path);
+
+// The whole content of a file ("" when it cannot be read), read in large
+// pieces: recovered files run to MBs.
+std::string File_Bytes(const std::string& Path);
+
+// UTF-16 (of the BMP) as UTF-8.
+std::string Utf16_To_Utf8(const std::u16string& S);
 
 // SHA-256 of Bytes as lower-case hex, to compare recovered files with
 // RDiskEntry::Sha256.

@@ -1,0 +1,141 @@
+// The unattended command on the hard images (see make_disk.sh), one run per
+// damage with the long names given: the copied tree compared with what
+// mtools wrote, and the figures of each run printed once.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "support/DiskImages.h"
+#include "support/ScratchDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RRun {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+RRun Run_Command(const std::string& Args) {
+    TScratchDir tmp;
+    const std::string errFile = tmp.File("stderr");
+    const std::string cmd = std::string(VM_VELLOMAR) + " " + Args + " 2>" + errFile;
+    RRun r;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return r;
+    std::array<char, 4096> buf;
+    for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), f)) > 0;)
+        r.Out.append(buf.data(), n);
+    const int st = pclose(f);
+    r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.Err = File_Bytes(errFile);
+    return r;
+}
+
+// Short names are upper case, long names as written: compared without the
+// case of ASCII letters, as a DOS path is.
+std::string Fold(std::string S) {
+    for (char& c : S)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return S;
+}
+
+TEST(UnattendedHard, EachDamageGivesBackWhatTheDesignPromises) {
+    struct RCase {
+        const char* Damage;
+        bool AllAtTheirPath; // a FAT survives and so does every entry
+    } cases[] = {{"boot", true}, {"fat1", true}, {"fats", false}, {"root", false}};
+    std::string figures;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Damage);
+        std::string why;
+        const RDiskImage* img = Disk_Image(8, c.Damage, &why, "hard");
+        if (img == nullptr)
+            GTEST_SKIP() << why;
+        struct stat before {};
+        ASSERT_EQ(stat(img->Path.c_str(), &before), 0);
+        TScratchDir out;
+        const RRun r =
+            Run_Command("--recover '" + img->Path + "' --to '" + out.Path + "' --long-names");
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_NE(r.Out.find("Cluster size: 8"), std::string::npos) << r.Out;
+        EXPECT_NE(r.Err.find("0 files could not be written"), std::string::npos) << r.Err;
+
+        // What came back: by folded path below ROOT, and by size, so that
+        // each file is compared with the few of its length only.
+        std::map<std::string, std::string> byPath;
+        std::multimap<std::uintmax_t, std::string> bySize;
+        const std::string root = out.File("ROOT");
+        for (const auto& f : fs::recursive_directory_iterator(root))
+            if (f.is_regular_file()) {
+                byPath[Fold(fs::relative(f.path(), root).string())] = f.path().string();
+                bySize.emplace(f.file_size(), f.path().string());
+            }
+        const auto copied = [&](std::uint64_t Size, const auto& Same) {
+            auto [from, to] = bySize.equal_range(Size);
+            for (auto it = from; it != to; ++it)
+                if (Same(File_Bytes(it->second)))
+                    return true;
+            return false;
+        };
+        int files = 0, exact = 0, atPath = 0;
+        for (const RDiskEntry& e : img->Entries) {
+            if (e.IsDir)
+                continue;
+            SCOPED_TRACE(e.Path);
+            if (e.Deleted || e.SizeBytes == 0) {
+                // Neither is created: the one is gone, the other only logged.
+                EXPECT_FALSE(e.SizeBytes > 0 ? copied(e.SizeBytes,
+                                                      [&](const std::string& b) {
+                                                          return Sha256_Hex(b) == e.Sha256;
+                                                      })
+                                             : byPath.count(Fold(e.Path)) != 0);
+                continue;
+            }
+            ++files;
+            const std::string want = Entry_Bytes(*img, e);
+            const auto at = byPath.find(Fold(e.Path));
+            const bool here = at != byPath.end() && File_Bytes(at->second) == want;
+            const bool back =
+                here || copied(e.SizeBytes, [&](const std::string& b) { return b == want; });
+            exact += back;
+            atPath += here;
+            // With a FAT each file is at its place under its long name;
+            // with 8-sector clusters every contiguous file comes back, but
+            // those of the top level when the root's first cluster is gone.
+            if (c.AllAtTheirPath) {
+                EXPECT_TRUE(here);
+            }
+            const bool topLevel = e.Path.find('/') == std::string::npos;
+            if (!e.Fragmented && !(std::string(c.Damage) == "root" && topLevel)) {
+                EXPECT_TRUE(back);
+            }
+        }
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "[ figures  ] --recover on the hard tree, 8 sectors per cluster, damage "
+                      "%-4s: %d files, %d "
+                      "exact, %d at their long-name path\n",
+                      c.Damage, files, exact, atPath);
+        figures += line;
+
+        // The disk is only ever read.
+        struct stat after {};
+        ASSERT_EQ(stat(img->Path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    std::cout << figures;
+}
+
+} // namespace
