@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/FullScreen.h"
 #include "app/StakDump.h"
 #include "app/Unattended.h"
 #include "shared/DrDef.h"
@@ -19,7 +20,5 @@ int main(int argc, char** argv) {
     }
     if (!line.Recover.empty())
         return Run_Unattended(line);
-    std::fprintf(stderr, "vellomar: the full-screen program is not built yet; use --recover DISK --to DIR "
-                         "(see --help)\n");
-    return 2;
+    return Run_Full_Screen(line);
 }

@@ -8,7 +8,10 @@
 #include <new>
 #include <unistd.h>
 
+#include "app/DrInit.h"
 #include "app/StakDump.h"
+#include "app/TDrApp.h"
+#include "tv/platform/TMemoryScreen.h"
 #include "util/Heap.h"
 #include "util/RunError.h"
 
@@ -29,6 +32,47 @@ void Report_New_Handler() {
     std::printf("new-handler reached, limit %lld\n", static_cast<long long>(Heap_Limit()));
     std::fflush(stdout);
     _exit(0);
+}
+
+// The application on the memory screen whose message boxes close by
+// themselves (no input ever comes); each box's text is reported on stdout.
+class TLowMemApp : public TDrApp {
+public:
+    void Idle() override {
+        TDrApp::Idle();
+        TView* top = TopView();
+        if (top != nullptr && top != this) {
+            // Read without allocating: memory is what is short here.
+            const TMemoryScreen& s = *static_cast<TMemoryScreen*>(ScreenBackend);
+            static char row[256];
+            for (int y = 0; y < 25; ++y) {
+                for (int x = 0; x < 80; ++x)
+                    row[x] = static_cast<char>(s.CharAt(x, y));
+                row[80] = 0;
+                for (const char* text : {"freeing unused", "terminating program"})
+                    if (std::strstr(row, text) != nullptr)
+                        std::printf("box: %s\n", text);
+            }
+            std::fflush(stdout);
+            top->EndModal(cmCancel);
+        }
+    }
+};
+
+// Fills the heap with small blocks until the heap error handler ends the
+// program; it must not come back.
+void Low_Memory(const char* LogPath) {
+    static TMemoryScreen screen(80, 25);
+    ScreenBackend = &screen;
+    Init_Colors();
+    auto* app = new TLowMemApp();
+    app->SetupNotificationLog(LogPath);
+    std::printf("started, reserve held\n");
+    std::fflush(stdout);
+    for (;;) {
+        char* p = new char[1000];
+        p[0] = 1;
+    }
 }
 
 } // namespace
@@ -56,6 +100,9 @@ int main(int argc, char** argv) {
         std::set_new_handler(Report_New_Handler);
         char* p = new char[static_cast<std::size_t>(Heap_Limit()) + 1];
         std::printf("allocated %p\n", static_cast<void*>(p));
+        return 1;
+    } else if (std::strcmp(mode, "lowmem") == 0) {
+        Low_Memory(argc > 2 ? argv[2] : "");
         return 1;
     } else if (std::strcmp(mode, "heapnohandler") == 0) {
         char* p = new char[static_cast<std::size_t>(Heap_Limit()) + 1];

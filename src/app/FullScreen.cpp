@@ -1,0 +1,74 @@
+#include "app/FullScreen.h"
+
+#include <cstdio>
+
+#include "app/DrInit.h"
+#include "app/TDrApp.h"
+#include "sector/DiskSources.h"
+#include "sector/TPhysicalDrive.h"
+#include "tv/platform/TTerminalScreen.h"
+#include "ui/Blinking.h"
+
+namespace {
+constexpr int EXIT_USAGE = 2;
+constexpr std::int64_t MAX_SECTORS = 2147483647;
+} // namespace
+
+void Init_Parameters(const RCommandLine& Line) {
+    Trace = Maint_Rst = Maint_Keep = Maint_Fast = false;
+    Trace = Line.Trace;
+    Maint_Rst = Line.Rst;
+    Maint_Keep = Line.Keep;
+    Maint_Fast = Line.Fast;
+}
+
+bool Init_Disk_Sources(const RCommandLine& Line) {
+    Clear_Disk_Sources();
+    if (Line.Disks.size() > static_cast<std::size_t>(MAX_DISK_SOURCES)) {
+        std::fprintf(stderr, "vellomar: at most %d disks; also named: %s\n", MAX_DISK_SOURCES,
+                     Line.Disks[MAX_DISK_SOURCES].c_str());
+        return false;
+    }
+    for (const std::string& path : Line.Disks) {
+        Integer d = Add_Disk_Source(path);
+        auto source = Open_Disk_Source(d);
+        if (source == nullptr) {
+            std::fprintf(stderr, "vellomar: cannot open %s read-only\n", path.c_str());
+            return false;
+        }
+        // The log is not open yet; the recovery of it repeats the warning there.
+        if (source->Size_Bytes() / 512 > MAX_SECTORS)
+            std::fprintf(
+                stderr, "vellomar: %s is larger than 2147483647 sectors; only that many are read\n",
+                path.c_str());
+    }
+    if (Line.Disks.empty())
+        for (const std::string& path : Discover_Block_Devices())
+            if (Add_Disk_Source(path) < 0)
+                break;
+    return true;
+}
+
+int Run_Full_Screen(const RCommandLine& Line) {
+    Init_Parameters(Line);
+    if (!Init_Disk_Sources(Line))
+        return EXIT_USAGE;
+    std::unique_ptr<TTerminalScreen> screen = TTerminalScreen::Create();
+    if (screen == nullptr) {
+        std::fprintf(
+            stderr,
+            "vellomar: the full screen needs a terminal (or use --recover DISK --to DIR)\n");
+        return EXIT_USAGE;
+    }
+    ScreenBackend = screen.get();
+    Blinking(false);
+    Init_Colors();
+    // On the heap: a shut-down for lack of memory runs its destructor and
+    // ends the process without giving the object back.
+    auto* app = new TDrApp();
+    app->Run();
+    delete app;
+    ScreenBackend = nullptr;
+    screen.reset();
+    return 0;
+}

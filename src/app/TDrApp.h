@@ -1,0 +1,80 @@
+#pragma once
+// The program's application: it owns the one drive object, turns the
+// commands into recovery work (identification, then collection, inside the
+// start-recovery command) and keeps the command set in step with the screen.
+
+#include <memory>
+
+#include "app/TAnwendung.h"
+#include "app/TDrOptionsDlg.h"
+
+class TDrive;
+class TMoreHeapView;
+class TCopyRightView;
+class TRecoveryStatus;
+class TRecoverAction;
+class TRecoverProgress;
+
+class TDrApp : public TAnwendung {
+public:
+    // The application with the heap reserve, the status views, the drive
+    // boxes of the disks found, the stream types and the default options.
+    TDrApp();
+    // The shut-down window, the drive object disposed of, the heap handler
+    // removed.
+    ~TDrApp() override;
+
+    static TStatusLine* InitStatusLine(TRect R);
+    static TMenuBar* InitMenuBar(TRect R);
+    // The desktop without the first and the last line.
+    static TDesktop* InitDesktop(TRect R);
+
+    // The quit question while a recovery could be saved, then the commands.
+    void HandleEvent(TEvent& Event) override;
+    // Command enabling (start only while a drive box is current and no drive
+    // object exists).
+    void Idle() override;
+    // The gadgets, the free-EMS view, the banner and the spinner.
+    void Update() override;
+    // CDr of the current mode.
+    TPalette* GetPalette() override;
+
+    // The drive number of the desktop's current view if it is a drive box,
+    // else 0.
+    Integer Get_Current_Drive_View();
+    // True when the chosen swap storage has room (8 MB memory or EMS, 10 MB
+    // disk); otherwise the reason in an error box.
+    bool CheckSwap();
+    // The identification of Drive in its action window; clears Event.
+    void StepIdentify(TDrive* Drive, TEvent& Event);
+    // The collection of Drive in its action window; clears Event.
+    void StepCollectCluster(TDrive* Drive, TEvent& Event);
+
+    // The defaults and their storage settings.
+    void Init_DrOptions();
+    // The options dialog; OK applies its settings.
+    void Set_DrOptions();
+
+    std::string Get_Hvz_Exclude() override { return DrOptions.HvzExclude; }
+    bool Get_Rec_Options(Word Option) override { return (DrOptions.RecOptions & Option) != 0; }
+    Longint Get_Identification_Start() override { return DrOptions.IdentificationStart; }
+    Integer Get_Bad_File_Entry_Acceptance() override { return DrOptions.BadFileEntryAcceptance; }
+    // Cluster.Size of the drive object; 0 without one.
+    Word Get_Cluster_Size() override;
+
+    std::unique_ptr<TDrive> Drive; // nullptr until a recovery starts
+    RDrOptionsDaten DrOptions;
+    // The views belong to the application group or the desktop.
+    TMoreHeapView* MoreHeap = nullptr;
+    TCopyRightView* CopyRight = nullptr;
+    TRecoveryStatus* RecoveryStatus = nullptr;
+    TRecoverAction* RecoverAction = nullptr;
+    TRecoverProgress* RecoverProgress = nullptr;
+
+private:
+    void Start_Recovery(TEvent& Event);
+    void Log_Tree(TDrive* Drive);
+};
+
+// The one application of the run; nullptr while there is none.
+inline TDrApp* DrApp = nullptr;
