@@ -54,11 +54,23 @@ read_s=$(awk "BEGIN { print $t1 - $t0 }")
 
 log="$work/pipeline.log"
 /usr/bin/time -f '%e %M' -o "$work/time.txt" "$build/vellomar" --recover "$damaged" --list --log "$log" \
-    --swap memory >/dev/null 2>"$work/stderr.txt"
+    --swap memory >"$work/list.txt" 2>"$work/stderr.txt"
 read -r pipe_s peak_kb < "$work/time.txt"
-clusters=$(grep -m1 -o 'Last Cluster: [0-9]*' "$work/stderr.txt" "$log" 2>/dev/null | grep -o '[0-9]*$' || true)
-entries=$(grep -c '' "$log" || true)
+lines=$(grep -c '' "$log" || true)
+# The listing has a head line, then one line per file or directory.
+entries=$(($(grep -c '' "$work/list.txt") - 1))
 printf 'plain 16 KiB read: %.2f s\n' "$read_s"
 printf 'identification + collection: %.2f s, peak memory %d MiB\n' "$pipe_s" $((peak_kb / 1024))
 printf 'ratio: %.2f\n' "$(awk "BEGIN { print $pipe_s / $read_s }")"
-echo "log lines: $entries (log in $log)"
+echo "log lines: $lines (log in $log), entries listed: $entries"
+
+# Stage by stage, in one process with its own plain reads (bench/pipeline_stages.cpp).
+stages="$build/bench/vm_pipeline_stages"
+if [ -x "$stages" ]; then
+    echo "== stages (3 runs, each a plain read and then the pipeline)"
+    "$stages" "$damaged" "$work/stages.log" 3 | tee "$work/stages.txt" | sed -n '/^best run/,$p'
+    clusters=$(grep -o 'clusters [0-9]*' "$work/stages.txt" | grep -o '[0-9]*$')
+    budget=$((24 * clusters + 200 * entries))
+    printf 'memory budget (24 bytes per cluster + 200 per entry): %d MiB; peak of the program above: %d MiB\n' \
+        $((budget >> 20)) $((peak_kb / 1024))
+fi

@@ -1,6 +1,8 @@
 #include "app/TConsoleHost.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "util/Dates.h"
@@ -9,13 +11,29 @@
 namespace {
 volatile std::sig_atomic_t InterruptPending = 0;
 void On_Interrupt(int) { InterruptPending = 1; }
+
+// Lines are at most 255 characters; longer ones are written in two calls.
+constexpr std::size_t LOG_LINE_BYTES = 512;
+
+bool Write_All(int Fd, const char* P, std::size_t Bytes) {
+    while (Bytes > 0) {
+        ssize_t n = write(Fd, P, Bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        P += n;
+        Bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 } // namespace
 
 TConsoleHost::TConsoleHost() : Previous(Anwendung) { Anwendung = this; }
 
 TConsoleHost::~TConsoleHost() {
-    if (LogFile != nullptr)
-        std::fclose(LogFile);
+    if (LogFd >= 0)
+        close(LogFd);
     Anwendung = Previous;
 }
 
@@ -29,15 +47,15 @@ void TConsoleHost::Catch_Interrupt() {
 
 void TConsoleHost::SetupNotificationLog(const std::string& Name) {
     std::string name = rtrim(ltrim(Name.substr(0, 79)));
-    if (LogFile != nullptr) {
-        std::fclose(LogFile);
-        LogFile = nullptr;
+    if (LogFd >= 0) {
+        close(LogFd);
+        LogFd = -1;
     }
     LogName.clear();
     if (name.empty())
         return;
-    LogFile = std::fopen(name.c_str(), "wb");
-    if (LogFile == nullptr) {
+    LogFd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (LogFd < 0) {
         Message_Box("Can't open log file '" + name + "'", mfWarning | mfCancelButton);
         return;
     }
@@ -48,13 +66,21 @@ void TConsoleHost::SetupNotificationLog(const std::string& Name) {
 
 void TConsoleHost::Notify(const std::string& Msg) {
     Broadcast(cmActionWindowUpdate, const_cast<std::string*>(&Msg));
-    if (LogFile != nullptr) {
-        // Flushed per line: the log is complete up to a crash.
-        bool ok = std::fwrite(Msg.data(), 1, Msg.size(), LogFile) == Msg.size() &&
-                  std::fwrite("\r\n", 1, 2, LogFile) == 2 && std::fflush(LogFile) == 0;
+    if (LogFd >= 0) {
+        // Written through per line, in one call for a line of the usual
+        // length: the log is complete up to a crash.
+        char line[LOG_LINE_BYTES];
+        bool ok;
+        if (Msg.size() + 2 <= sizeof(line)) {
+            std::memcpy(line, Msg.data(), Msg.size());
+            std::memcpy(line + Msg.size(), "\r\n", 2);
+            ok = Write_All(LogFd, line, Msg.size() + 2);
+        } else {
+            ok = Write_All(LogFd, Msg.data(), Msg.size()) && Write_All(LogFd, "\r\n", 2);
+        }
         if (!ok) {
-            std::fclose(LogFile);
-            LogFile = nullptr;
+            close(LogFd);
+            LogFd = -1;
             LogName.clear();
         }
     }

@@ -70,6 +70,6 @@ public:
 
 private:
     TAppInterface* Previous;
-    FILE* LogFile = nullptr;
+    int LogFd = -1;
     std::string LogName;
 };

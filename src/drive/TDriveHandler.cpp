@@ -101,6 +101,20 @@ void TDriveHandler::Get_Sektor(Longint Log_Sek) {
         PhysDrive->Reset();
 }
 
+const Byte* TDriveHandler::Sektor_View(Longint Log_Sek) {
+    const Byte* s =
+        PhysDrive != nullptr && BufSize >= SECTOR_SIZE ? PhysDrive->Sector_View(Log_Sek) : nullptr;
+    if (s == nullptr) {
+        // A sector the source does not serve reads nothing, so asking again
+        // gives Buf exactly what Get_Sektor alone would have given it.
+        Get_Sektor(Log_Sek);
+        return Buf.get();
+    }
+    if (PhysDrive->Get_Error_Code() != 0)
+        PhysDrive->Reset();
+    return s;
+}
+
 void TDriveHandler::Get_Cluster(Longint Cl) {
     Longint s = Cluster_to_Sektor(Cl);
     // Never more than the buffer holds, whatever a damaged geometry says.
@@ -169,12 +183,14 @@ bool TDriveHandler::Load_Fields(TStream& S) {
     Automatic = S.ReadBoolean();
     Log("Loading error code...");
     ErrCode = S.ReadWord();
+    // Each place holds its own type or nothing; another type is damage, and
+    // is refused before its loader makes anything.
     Log("Loading fat...");
-    Fat = As<TFat>(S.Get());
+    Fat = As<TFat>(S.Get({otFat}));
     Log("Loading main directory...");
-    Hvz = As<TDir>(S.Get());
+    Hvz = As<TDir>(S.Get({otDir}));
     Log("Loading new file system...");
-    Nfs = As<TFileSystem>(S.Get());
+    Nfs = As<TFileSystem>(S.Get({otFileSystem}));
     return S.Status == stOk;
 }
 

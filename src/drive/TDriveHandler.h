@@ -68,7 +68,9 @@ public:
     ~TDriveHandler() override;
 
     // The stream form: 1052 fixed bytes, then Fat, Hvz and Nfs as stream
-    // objects. A loaded object has no sector source and Drive 255.
+    // objects. A loaded object has no sector source and Drive 255. nullptr
+    // with S in error when the form is cut short or damaged (a cluster size
+    // the identification cannot find, a part of another type).
     static std::unique_ptr<TStreamable> Load(TStream& S);
     Word ObjType() const override { return otDriveHandler; }
     void Store(TStream& S) const override;
@@ -76,6 +78,10 @@ public:
 
     // One sector into Buf; an unreadable or out-of-range sector gives zeros.
     void Get_Sektor(Longint Log_Sek);
+    // The bytes Get_Sektor would put into Buf, read-only and without the
+    // copy: in the sector source's chunk when it serves them (valid until the
+    // next sector or cluster is read), else in Buf as Get_Sektor leaves it.
+    const Byte* Sektor_View(Longint Log_Sek);
     // Cluster.Size sectors of cluster Cl into Buf.
     void Get_Cluster(Longint Cl);
     Longint Cluster_to_Sektor(Longint Clu) const {

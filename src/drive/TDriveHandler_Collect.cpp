@@ -187,7 +187,8 @@ void TDriveHandler::Collect_Cluster() {
         const RFirstEvaluation settings = Get_First_Evaluation_Settings();
         const Longint last = Cluster.Last;
         // One sector per cluster, in ascending order, so the sector source
-        // serves small clusters from the chunk it has just read.
+        // serves small clusters from the chunk it has just read; judged
+        // where it lies in the chunk, since nothing keeps it.
         for (Longint cl = FIRST_EVALUATED_CLUSTER; cl <= last; ++cl) {
             const Longint sek = Cluster_to_Sektor(cl);
             if (cl % READ_LINE_EVERY == FIRST_EVALUATED_CLUSTER) {
@@ -197,9 +198,9 @@ void TDriveHandler::Collect_Cluster() {
             }
             if (cl % PROGRESS_EVERY == FIRST_EVALUATED_CLUSTER)
                 Progress(Percentage(FIRST_EVALUATED_CLUSTER, last, cl));
-            Get_Sektor(sek);
-            Byte v = First_Evaluation(Buf.get(), settings);
-            if ((v & clDirStart) != 0 && !Sub_Dir_Fits_into_Cluster_System(Buf.get(), cl))
+            const Byte* sector = Sektor_View(sek);
+            Byte v = First_Evaluation(sector, settings);
+            if ((v & clDirStart) != 0 && !Sub_Dir_Fits_into_Cluster_System(sector, cl))
                 v = static_cast<Byte>(v & ~clDirStart);
             Nfs->CC->SetClass(cl, v);
         }

@@ -223,12 +223,16 @@ std::unique_ptr<TFat> TDriveHandler::Read_Fat(Longint FStart, Longint CLast) {
         return nullptr;
     }
     for (Longint cl = 0; cl <= CLast; ++cl) {
-        int k = cl % ENTRIES_PER_SECTOR;
-        if (k == 0)
+        if (cl % ENTRIES_PER_SECTOR == 0) {
             Get_Sektor(Clamp(std::int64_t{FStart} + cl / ENTRIES_PER_SECTOR));
+            // The entries go to the table as the sector holds them, in one
+            // write instead of one per entry.
+            f->Put_Raw_Entries(cl, Buf.get(),
+                               static_cast<Longint>(std::min<std::int64_t>(
+                                   ENTRIES_PER_SECTOR, std::int64_t{CLast} - cl + 1)));
+        }
         if (cl % 1000 == 0)
             Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(0, CLast, cl));
-        f->PutEntry(cl, Entry(Buf.get(), k));
     }
     Anwendung->Broadcast_Value(cmChangeRecoveryProgress, -1);
     Log(l2s(f->Delete_Junk()) + " Fat entries identified as junk");

@@ -7,12 +7,11 @@ TSignature::TSignature(const Byte* Buf) {
 }
 
 bool TSignature::Valid() const {
-    for (const SignatureDesc& s : Signatures) {
-        bool equal = true;
-        for (int j = s.Ofs; j < s.Ofs + s.Count && equal; ++j)
-            equal = Data[j - s.Ofs] == s.Inhalt[j];
-        if (equal)
+    // Every cluster of the volume is judged here, and nearly all of them
+    // differ from a row in the first byte already.
+    for (const SignatureDesc& s : Signatures)
+        if (s.Count == 0 ||
+            (Data[0] == s.Inhalt[s.Ofs] && std::memcmp(Data, s.Inhalt + s.Ofs, s.Count) == 0))
             return true;
-    }
     return false;
 }

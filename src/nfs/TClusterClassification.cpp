@@ -62,7 +62,7 @@ std::unique_ptr<TStreamable> TClusterClassification::Load(TStream& S) {
     Longint last = S.ReadLongint();
     // The count decides the size of the swap stream: it must be backed by
     // bytes that S really holds.
-    if (S.Status != stOk || last < -1 || !S.CanHold(std::int64_t{last} + 1)) {
+    if (S.Status != stOk || last < -1 || !S.CanHold(std::int64_t{last} + 1) || !S.TakeTable()) {
         S.Error(stReadError, 0);
         return nullptr;
     }
@@ -146,6 +146,23 @@ void TClusterClassification::Stream_Failed(const char* Prefix, Longint Segment) 
     if (Anwendung != nullptr)
         Anwendung->Confirm(msg, mfError | mfCancelButton);
     Table_Halt();
+}
+
+Byte TClusterClassification::Get_Uncached(Longint Cl) {
+    if (Cl < 0 || Cl >= StreamSize)
+        return Get_Outside(Cl);
+    Load_Buf_Seg(Cl / BufSize);
+    return Buffer[static_cast<std::size_t>(Cl % BufSize)];
+}
+
+void TClusterClassification::Set_Uncached(Longint Cl, Byte b) {
+    if (Cl < 0 || Cl >= StreamSize) {
+        Set_Outside(Cl);
+        return;
+    }
+    Load_Buf_Seg(Cl / BufSize);
+    Buffer[static_cast<std::size_t>(Cl % BufSize)] = b;
+    BufferDirty = true;
 }
 
 Byte TClusterClassification::Get_Outside(Longint Cl) {

@@ -29,7 +29,8 @@ public:
 
     // The stream form: LastCluster (4 bytes), then LastCluster + 1 class
     // bytes, cluster 0 first. Load answers nullptr (S in error) when S cannot
-    // hold what its count announces; the table gets an 8192-byte segment.
+    // hold what its count announces or has given its MaxStreamTables tables;
+    // the table gets an 8192-byte segment.
     static std::unique_ptr<TStreamable> Load(TStream& S);
     Word ObjType() const override { return otClusterClassification; }
     // Flushes the cached segment first.
@@ -48,25 +49,19 @@ public:
     // The class byte of Cl; 0 and a warning line for a cluster outside the
     // stream (below 0 or not below its size).
     Byte GetClass(Longint Cl) {
-        if (Cl < 0 || Cl >= StreamSize)
-            return Get_Outside(Cl);
-        Longint seg = Cl / BufSize;
-        if (seg != CurBufSeg)
-            Load_Buf_Seg(seg);
-        return Buffer[static_cast<std::size_t>(Cl % BufSize)];
+        if (const Byte* b = Cached(Cl))
+            return *b;
+        return Get_Uncached(Cl);
     }
     // Replaces the class byte of Cl; a cluster outside the stream only gets
     // a warning line.
     void SetClass(Longint Cl, Byte b) {
-        if (Cl < 0 || Cl >= StreamSize) {
-            Set_Outside(Cl);
+        if (Byte* at = Cached(Cl)) {
+            *at = b;
+            BufferDirty = true;
             return;
         }
-        Longint seg = Cl / BufSize;
-        if (seg != CurBufSeg)
-            Load_Buf_Seg(seg);
-        Buffer[static_cast<std::size_t>(Cl % BufSize)] = b;
-        BufferDirty = true;
+        Set_Uncached(Cl, b);
     }
     // True when every bit of b is set for Cl.
     bool IsClassified(Longint Cl, Byte b) { return (GetClass(Cl) & b) == b; }
@@ -95,6 +90,17 @@ public:
 
 private:
     TClusterClassification(Longint ALastCluster, Word ABufSize, bool ZeroFill);
+    // The place of Cl in the cached segment; nullptr when Cl lies outside it
+    // or outside the stream. The walks stay in one segment for BufSize
+    // clusters, and this spares them the division that finds the segment.
+    Byte* Cached(Longint Cl) const {
+        const auto at =
+            static_cast<std::uint64_t>(std::int64_t{Cl} - std::int64_t{CurBufSeg} * BufSize);
+        return at < BufSize && Cl >= 0 && Cl < StreamSize ? Buffer.get() + at : nullptr;
+    }
+    // GetClass and SetClass for a cluster that Cached does not find.
+    Byte Get_Uncached(Longint Cl);
+    void Set_Uncached(Longint Cl, Byte b);
     Byte Get_Outside(Longint Cl);
     void Set_Outside(Longint Cl);
     // The error box for a failing stream, then the end of the program.

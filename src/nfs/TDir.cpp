@@ -48,6 +48,12 @@ std::unique_ptr<TStreamable> TDir::Load(TStream& S) {
     return d;
 }
 
+void* TDir::GetItem(TStream& S) {
+    // Only nodes and entries belong in a tree; a table in their place would
+    // cost a swap stream for nothing.
+    return ToSlot(S.Get({otDir, otVerzEintrag}).release());
+}
+
 void TDir::Register() {
     RegisterType(otDir, &TDir::Load);
 }

@@ -30,6 +30,9 @@ public:
     // error when the form is cut short or damaged, or nests deeper than
     // DIR_MAX_LOAD_DEPTH nodes.
     static std::unique_ptr<TStreamable> Load(TStream& S);
+    // An item of a stored node: a sub-directory node or an entry (1100 or
+    // 1102; another type is damage, a stream error before it is read).
+    void* GetItem(TStream& S) override;
     Word ObjType() const override { return otDir; }
     void Store(TStream& S) const override;
     // Registers the loader under 1100.

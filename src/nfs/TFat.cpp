@@ -15,6 +15,14 @@ namespace {
 
 // Bytes moved at once where whole tables are written or compared.
 constexpr std::size_t CHUNK_BYTES = 4096;
+// Entries taken at once by the walks over the whole table.
+constexpr Longint ENTRY_BLOCK = 1024;
+
+// The last cluster of the block of entries that starts at Lo.
+Longint Block_Last(Longint Lo, Longint LastCluster) {
+    return static_cast<Longint>(
+        std::min<std::int64_t>(std::int64_t{Lo} + ENTRY_BLOCK - 1, LastCluster));
+}
 
 bool Is_End_Mark(Longint e) {
     return e >= FAT_EOC_FIRST && e <= FAT_EOC_LAST;
@@ -112,7 +120,7 @@ std::unique_ptr<TStreamable> TFat::Load(TStream& S) {
         S.Error(stReadError, 0);
         return nullptr;
     }
-    if (!S.CanHold(4 * (std::int64_t{last} + 1)))
+    if (!S.CanHold(4 * (std::int64_t{last} + 1)) || !S.TakeTable())
         return nullptr;
     std::unique_ptr<TFat> f(new (std::nothrow) TFat(last));
     if (!f) {
@@ -169,22 +177,62 @@ Longint TFat::GetEntry(Longint ThisCluster) const {
     return Stream->ReadLongint();
 }
 
+void TFat::Put_Raw_Entries(Longint First, const Byte* Raw, Longint Count) {
+    std::int64_t from = std::max<std::int64_t>(First, 0);
+    std::int64_t to =
+        std::min<std::int64_t>(std::int64_t{First} + Count, std::int64_t{LastCluster} + 1);
+    if (from >= to)
+        return;
+    Stream->Seek(4 * from);
+    Stream->Write(Raw + 4 * (from - First), static_cast<std::size_t>(4 * (to - from)));
+}
+
+void TFat::Get_Entries(Longint First, Longint Count, Longint* Out) const {
+    Byte raw[4 * ENTRY_BLOCK];
+    Stream->Seek(4 * std::int64_t{First});
+    Stream->Read(raw, static_cast<std::size_t>(4 * Count));
+    for (Longint i = 0; i < Count; ++i) {
+        const Byte* b = raw + 4 * i;
+        Out[i] = static_cast<Longint>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                      std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+    }
+}
+
+void TFat::Put_Entries(Longint First, Longint Count, const Longint* In) {
+    Byte raw[4 * ENTRY_BLOCK];
+    for (Longint i = 0; i < Count; ++i) {
+        const auto v = static_cast<std::uint32_t>(In[i]);
+        Byte* b = raw + 4 * i;
+        b[0] = static_cast<Byte>(v);
+        b[1] = static_cast<Byte>(v >> 8);
+        b[2] = static_cast<Byte>(v >> 16);
+        b[3] = static_cast<Byte>(v >> 24);
+    }
+    Stream->Seek(4 * std::int64_t{First});
+    Stream->Write(raw, static_cast<std::size_t>(4 * Count));
+}
+
 void TFat::Calculate_Usage() {
     Unused = Reserved = Used = Bad = Undefined = 0;
-    for (Longint cl = 2; cl <= LastCluster; ++cl) {
-        Longint e = GetEntry(cl);
-        if (e == FAT_FREE)
-            ++Unused;
-        else if ((e >= 2 && e <= LastCluster) || Is_End_Mark(e))
-            ++Used;
-        else if (e >= FAT_RESERVED_FIRST && e <= FAT_RESERVED_LAST)
-            ++Reserved;
-        else if (e == FAT_BAD)
-            ++Bad;
-        else
-            ++Undefined;
-        if (cl % 1000 == 0)
-            Progress(Percentage(2, LastCluster, cl));
+    Longint block[ENTRY_BLOCK];
+    for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
+        const Longint hi = Block_Last(lo, LastCluster);
+        Get_Entries(lo, hi - lo + 1, block);
+        for (Longint cl = lo; cl <= hi; ++cl) {
+            Longint e = block[cl - lo];
+            if (e == FAT_FREE)
+                ++Unused;
+            else if ((e >= 2 && e <= LastCluster) || Is_End_Mark(e))
+                ++Used;
+            else if (e >= FAT_RESERVED_FIRST && e <= FAT_RESERVED_LAST)
+                ++Reserved;
+            else if (e == FAT_BAD)
+                ++Bad;
+            else
+                ++Undefined;
+            if (cl % 1000 == 0)
+                Progress(Percentage(2, LastCluster, cl));
+        }
     }
     Progress(-1);
 }
@@ -219,18 +267,23 @@ void TFat::Make_Related_Cluster_Classification(TClusterClassification* CC) const
             Progress(Percentage(2, LastCluster, cl));
     }
     Progress(-1);
-    for (Longint cl = 2; cl <= LastCluster; ++cl) {
-        Longint e = GetEntry(cl);
-        if (e < 2 || e == cl || (e > LastCluster && e < FAT_EOC_FIRST)) {
-            CC->Classify(cl, clFatEnd | clFatStart | clFatCont, false);
-        } else if (e >= FAT_EOC_FIRST) {
-            CC->Classify(cl, clFatEnd, true);
-        } else {
-            CC->Classify(e, clFatStart, false);
-            CC->Classify(e, clFatCont, true);
+    Longint block[ENTRY_BLOCK];
+    for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
+        const Longint hi = Block_Last(lo, LastCluster);
+        Get_Entries(lo, hi - lo + 1, block);
+        for (Longint cl = lo; cl <= hi; ++cl) {
+            Longint e = block[cl - lo];
+            if (e < 2 || e == cl || (e > LastCluster && e < FAT_EOC_FIRST)) {
+                CC->Classify(cl, clFatEnd | clFatStart | clFatCont, false);
+            } else if (e >= FAT_EOC_FIRST) {
+                CC->Classify(cl, clFatEnd, true);
+            } else {
+                CC->Classify(e, clFatStart, false);
+                CC->Classify(e, clFatCont, true);
+            }
+            if (cl % 1000 == 0)
+                Progress(Percentage(2, LastCluster, cl));
         }
-        if (cl % 1000 == 0)
-            Progress(Percentage(2, LastCluster, cl));
     }
     Progress(-1);
 }
@@ -349,26 +402,33 @@ Longint TFat::Delete_Junk() {
     }
     Longint pass = 1;
     bool found;
+    // The passes only read the table: it is taken a block at a time, from
+    // the top down as the passes go.
+    Longint block[ENTRY_BLOCK];
     do {
         Log("Junk deletion pass " + l2s(pass) + "...");
         found = false;
-        for (Longint w = LastCluster; w >= 2; --w) {
-            if (w % 1000 == 0)
-                Progress(Percentage(2, LastCluster, LastCluster + 2 - w));
-            if (assigned->IsMember(w))
-                continue;
-            Longint p = GetEntry(w);
-            // Every end mark ends a chain: writers use others than $0FFFFFFF
-            // (mkfs.fat ends the root directory with $0FFFFFF8).
-            if (Is_End_Mark(p)) {
-                found = true;
-                currents->SetMember(w, true);
-                assigned->SetMember(w, true);
-            } else if (p >= 2 && p <= LastCluster && currents->IsMember(p)) {
-                found = true;
-                currents->SetMember(w, true);
-                assigned->SetMember(w, true);
-                currents->SetMember(p, false);
+        for (Longint hi = LastCluster; hi >= 2; hi -= ENTRY_BLOCK) {
+            const Longint lo = std::max<Longint>(2, hi - ENTRY_BLOCK + 1);
+            Get_Entries(lo, hi - lo + 1, block);
+            for (Longint w = hi; w >= lo; --w) {
+                if (w % 1000 == 0)
+                    Progress(Percentage(2, LastCluster, LastCluster + 2 - w));
+                if (assigned->IsMember(w))
+                    continue;
+                Longint p = block[w - lo];
+                // Every end mark ends a chain: writers use others than
+                // $0FFFFFFF (mkfs.fat ends the root directory with $0FFFFFF8).
+                if (Is_End_Mark(p)) {
+                    found = true;
+                    currents->SetMember(w, true);
+                    assigned->SetMember(w, true);
+                } else if (p >= 2 && p <= LastCluster && currents->IsMember(p)) {
+                    found = true;
+                    currents->SetMember(w, true);
+                    assigned->SetMember(w, true);
+                    currents->SetMember(p, false);
+                }
             }
         }
         ++pass;
@@ -376,13 +436,21 @@ Longint TFat::Delete_Junk() {
     Progress(-1);
     Log("Modifying FAT...");
     Longint delCount = 0;
-    for (Longint w = 2; w <= LastCluster; ++w) {
-        if (!assigned->IsMember(w) && GetEntry(w) != FAT_FREE) {
-            PutEntry(w, FAT_FREE);
-            ++delCount;
+    for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
+        const Longint hi = Block_Last(lo, LastCluster);
+        Get_Entries(lo, hi - lo + 1, block);
+        bool changed = false;
+        for (Longint w = lo; w <= hi; ++w) {
+            if (!assigned->IsMember(w) && block[w - lo] != FAT_FREE) {
+                block[w - lo] = FAT_FREE;
+                changed = true;
+                ++delCount;
+            }
+            if (w % 100 == 0)
+                Progress(Percentage(2, LastCluster, w));
         }
-        if (w % 100 == 0)
-            Progress(Percentage(2, LastCluster, w));
+        if (changed)
+            Put_Entries(lo, hi - lo + 1, block);
     }
     Progress(-1);
     return delCount;

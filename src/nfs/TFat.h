@@ -42,7 +42,8 @@ public:
     // The stream form: LastCluster, Unused, Reserved, Used, Bad, Undefined,
     // Score (28 bytes), then the LastCluster + 1 entries (4 bytes each), copied
     // into a new swap stream. Logs "Loading fat...". nullptr with S in error
-    // when LastCluster is out of range or the table is cut short.
+    // when LastCluster is out of range or the table is cut short, or when S
+    // has given its MaxStreamTables tables (TStream::TakeTable).
     static std::unique_ptr<TStreamable> Load(TStream& S);
     Word ObjType() const override { return otFat; }
     // Logs "Storing fat..." and writes the stream form.
@@ -54,6 +55,10 @@ public:
     void PutEntry(Longint ThisCluster, Longint PointingTo);
     // Entry ThisCluster; 0 outside 0..LastCluster.
     Longint GetEntry(Longint ThisCluster) const;
+    // Sets the Count entries from First on to the little-endian 32-bit values
+    // at Raw (4 x Count bytes), as PutEntry would one by one; entries outside
+    // 0..LastCluster are ignored.
+    void Put_Raw_Entries(Longint First, const Byte* Raw, Longint Count);
 
     // Recounts Unused, Reserved, Used, Bad and Undefined over clusters
     // 2..LastCluster (pointers and end marks are Used). Progress broadcasts.
@@ -119,6 +124,11 @@ private:
     bool Make_Stream();
     // Bytes of the table.
     std::int64_t Table_Bytes() const { return 4 * (std::int64_t{LastCluster} + 1); }
+    // Entries First..First + Count - 1 (inside the table, Count at most
+    // 1024) into Out, and back from In: the walks over the whole table go a
+    // block at a time instead of a stream call per entry.
+    void Get_Entries(Longint First, Longint Count, Longint* Out) const;
+    void Put_Entries(Longint First, Longint Count, const Longint* In);
 
     std::unique_ptr<TStream> Stream; // the entries; owned
 };

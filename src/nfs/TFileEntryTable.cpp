@@ -319,6 +319,8 @@ TFileEntryTable::TFileEntryTable() {
 TFileEntryTable::~TFileEntryTable() = default;
 
 std::unique_ptr<TStreamable> TFileEntryTable::Load(TStream& S) {
+    if (!S.TakeTable())
+        return nullptr;
     std::unique_ptr<TFileEntryTable> t(new (std::nothrow) TFileEntryTable);
     if (!t) {
         S.Error(stReadError, 0);

@@ -38,7 +38,7 @@ public:
     // (4) and its bytes, the size of the by-ID half (4) and its bytes. Load
     // answers nullptr (S in error) for a form whose sizes S cannot hold,
     // whose Count does not fit the halves or whose slots below Count are not
-    // entries.
+    // entries, and from an S that has given its MaxStreamTables tables.
     static std::unique_ptr<TStreamable> Load(TStream& S);
     Word ObjType() const override { return otFileEntryTable; }
     // Halves larger than 2^31 - 1 bytes cannot be stored.

@@ -26,9 +26,10 @@ void Progress(Longint Value) {
 }
 
 // Reads the next registered object of S into Part: a missing part (type 0)
-// leaves it nil. A part of another type than the place expects is damage.
+// leaves it nil. A part of another type than the place expects is damage,
+// refused before its loader makes anything.
 template <class T> bool Get_Part(TStream& S, Word Expected, std::unique_ptr<T>& Part) {
-    std::unique_ptr<TStreamable> p = S.Get();
+    std::unique_ptr<TStreamable> p = S.Get({Expected});
     if (S.Status != stOk)
         return false;
     if (!p)
@@ -94,6 +95,13 @@ std::unique_ptr<TStreamable> TFileSystem::Load(TStream& S) {
     if ((fs->Fat && fs->Fat->LastCluster != lastCluster) ||
         (fs->CC && fs->CC->LastCluster != lastCluster) ||
         (fs->LFN && fs->LFN->LastCluster != lastCluster)) {
+        S.Error(stReadError, 0);
+        return nullptr;
+    }
+    // The job list's swap stream is sized by LastCluster, and only a table
+    // read whole from S vouches for that number: without one a damaged word
+    // would ask for gigabytes, and a failing job stream ends the program.
+    if (!fs->Fat && !fs->CC && !fs->LFN) {
         S.Error(stReadError, 0);
         return nullptr;
     }

@@ -44,7 +44,8 @@ public:
     // objects (type 0 for a missing part). Logs "Loading new file
     // system..."; the loaded file system gets a new, empty job list. nullptr
     // with S in error when a part fails to load, is of another type, or was
-    // made for another last cluster.
+    // made for another last cluster, and when none of Fat, CC and LFN is
+    // there to vouch for the last cluster the job list is made for.
     static std::unique_ptr<TStreamable> Load(TStream& S);
     Word ObjType() const override { return otFileSystem; }
     // Logs "Storing new file system..." and writes the stream form.

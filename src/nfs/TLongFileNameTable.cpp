@@ -78,7 +78,7 @@ std::unique_ptr<TStreamable> TLongFileNameTable::Load(TStream& S) {
         S.Error(stReadError, 0);
         return nullptr;
     }
-    if (!S.CanHold(4 * (std::int64_t{last} + 1) + nextFree))
+    if (!S.CanHold(4 * (std::int64_t{last} + 1) + nextFree) || !S.TakeTable())
         return nullptr;
     std::unique_ptr<TLongFileNameTable> t(new (std::nothrow) TLongFileNameTable());
     if (!t) {

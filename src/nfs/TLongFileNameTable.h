@@ -38,7 +38,8 @@ public:
     // (4 x (LastCluster + 1) bytes), the first NextFree bytes of the name
     // stream. Logs "Loading long file name table...". nullptr with S in error
     // when LastCluster or NextFree is out of range or S does not hold the
-    // bytes they announce; nothing is allocated before that is known.
+    // bytes they announce, or has given its MaxStreamTables tables; nothing
+    // is allocated before that is known.
     static std::unique_ptr<TStreamable> Load(TStream& S);
     Word ObjType() const override { return otLongFileNameTable; }
     // Logs "Storing long file name table..." and writes the stream form; a

@@ -112,36 +112,43 @@ template <class D> bool TVerzTests<D>::Valid() const {
     return LFN_Fragment_Well_Formed();
 }
 
+// The name tests judge the bytes as GetName and GetExt show them (a zero
+// byte as a blank, trailing blanks cut) without making the strings: they run
+// on the first entry of every cluster of the volume.
 template <class D> bool TVerzTests<D>::NameQualified() const {
-    if (!NameValid())
-        return false;
-    std::string s = GetName();
-    if (s.empty())
+    const Byte* b = B();
+    int len = 8;
+    while (len > 0 && (b[len - 1] == 0 || b[len - 1] == ' '))
+        --len;
+    if (len == 0 || !NameValid())
         return false;
     int good = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        Byte c = static_cast<Byte>(s[i]);
+    for (int i = 0; i < len; ++i) {
+        Byte c = b[i] == 0 ? ' ' : b[i];
         if (Unqualified_Char(c))
             return false;
         if (Good_Char(c) || (c == '.' && i < 2))
             ++good;
     }
-    return good * 2 >= static_cast<int>(s.size());
+    return good * 2 >= len;
 }
 
 template <class D> bool TVerzTests<D>::ExtQualified() const {
     if (!ExtValid())
         return false;
-    std::string s = GetExt();
+    const Byte* b = B() + 8;
+    int len = 3;
+    while (len > 0 && (b[len - 1] == 0 || b[len - 1] == ' '))
+        --len;
     int good = 0;
-    for (char ch : s) {
-        Byte c = static_cast<Byte>(ch);
+    for (int i = 0; i < len; ++i) {
+        Byte c = b[i] == 0 ? ' ' : b[i];
         if (Unqualified_Char(c) || c == '.')
             return false;
         if (Good_Char(c))
             ++good;
     }
-    return s.empty() || good * 2 >= static_cast<int>(s.size());
+    return len == 0 || good * 2 >= len;
 }
 
 template <class D> bool TVerzTests<D>::TimeDateQualified() const {

@@ -43,25 +43,33 @@ bool TSourceDrive::Free_Buffer() {
 }
 
 bool TSourceDrive::Get_Sector(Longint Sec, Byte* Buf) {
+    // A source that refuses all work leaves Buf as it was.
     if (Get_Error_Class() >= PD_CLASS_ERROR)
         return false;
-    if (Sec < StartSector || Sec > EndSector) {
+    const Byte* s = Sector_View(Sec);
+    if (s == nullptr) {
         std::memset(Buf, 0, SECTOR_SIZE);
-        Set_Error(PD_ERR_INVALID_SECTOR, 0, PD_CLASS_WARNING);
         return false;
+    }
+    std::memcpy(Buf, s, SECTOR_SIZE);
+    return true;
+}
+
+const Byte* TSourceDrive::Sector_View_Chunk(Longint Sec) {
+    if (Get_Error_Class() >= PD_CLASS_ERROR)
+        return nullptr;
+    if (Sec < StartSector || Sec > EndSector) {
+        Set_Error(PD_ERR_INVALID_SECTOR, 0, PD_CLASS_WARNING);
+        return nullptr;
     }
     if (ChunkSize <= 0) {
-        std::memset(Buf, 0, SECTOR_SIZE);
         Set_Error(PD_ERR_NO_BUFFER_ALLOCATED, 0, PD_CLASS_FATAL_ERROR);
-        return false;
+        return nullptr;
     }
     Longint rel = Sec - StartSector;
-    if (!Get_Chunk(rel / ChunkSize)) {
-        std::memset(Buf, 0, SECTOR_SIZE);
-        return false;
-    }
-    std::memcpy(Buf, Buffer.get() + static_cast<std::size_t>(rel % ChunkSize) * SECTOR_SIZE, SECTOR_SIZE);
-    return true;
+    if (!Get_Chunk(rel / ChunkSize))
+        return nullptr;
+    return Buffer.get() + static_cast<std::size_t>(rel % ChunkSize) * SECTOR_SIZE;
 }
 
 void TSourceDrive::Set_Error(Word Code, Word Info, Word Class) {

@@ -3,6 +3,7 @@
 // transfer buffer and served sector by sector from the chunk in it. It keeps
 // one error record in which the most severe error wins.
 
+#include <cstdint>
 #include <memory>
 
 #include "shared/Types.h"
@@ -35,6 +36,18 @@ public:
     // and false. A refused chunk: zeros and false. Unreadable sectors of a
     // chunk arrive as zeros with true.
     virtual bool Get_Sector(Longint Sec, Byte* Buf);
+    // Sector Sec where it lies in the transfer buffer, read-only: the bytes
+    // Get_Sector would copy, valid until the next chunk is read or the buffer
+    // changes. nullptr where Get_Sector fails (the same error recorded).
+    const Byte* Sector_View(Longint Sec) {
+        // A walk finds the chunk it needs in the buffer most of the time.
+        const std::int64_t at =
+            std::int64_t{Sec} - StartSector - std::int64_t{CurrentChunk} * ChunkSize;
+        if (CurrentChunk >= 0 && at >= 0 && at < ChunkSize && Sec <= EndSector &&
+            ErrClass < PD_CLASS_ERROR)
+            return Buffer.get() + at * SECTOR_SIZE;
+        return Sector_View_Chunk(Sec);
+    }
     // Fills the buffer with chunk Cnk; a chunk already there is not read again.
     virtual bool Get_Chunk(Longint Cnk) = 0;
     virtual Word Get_Error_Code() const { return ErrCode; }
@@ -57,6 +70,8 @@ public:
 
 protected:
     TSourceDrive() = default;
+    // Sector_View for a sector of another chunk than the one in the buffer.
+    const Byte* Sector_View_Chunk(Longint Sec);
     // The range and the buffer; false when the buffer cannot be had.
     bool Init(Longint AStartSector, Longint AEndSector, Longint ABufferSize);
 };

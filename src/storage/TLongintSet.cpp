@@ -8,7 +8,6 @@
 #include "util/Strings.h"
 
 namespace {
-constexpr Longint PAGE_VALUES = 256;
 constexpr std::int64_t PAGE_BYTES = 32;
 } // namespace
 
@@ -33,9 +32,7 @@ std::unique_ptr<TLongintSet> TLongintSet::Create(Longint AMaxLong) {
     return set;
 }
 
-void TLongintSet::Switch_Page(Longint p) {
-    if (p == CurrentSetNumber)
-        return;
+void TLongintSet::Load_Page(Longint p) {
     if (Dirty) {
         Stream->Seek(PAGE_BYTES * CurrentSetNumber);
         Stream->Write(CurrentSet, sizeof(CurrentSet));
@@ -46,28 +43,7 @@ void TLongintSet::Switch_Page(Longint p) {
     Stream->Read(CurrentSet, sizeof(CurrentSet));
 }
 
-bool TLongintSet::IsMember(Longint l) {
-    if (l < 0 || l > MaxLong)
-        return false;
-    Switch_Page(l / PAGE_VALUES);
-    Longint e = l % PAGE_VALUES;
-    return (CurrentSet[e / 8] & (1u << (e % 8))) != 0;
-}
-
-void TLongintSet::SetMember(Longint l, bool bo) {
-    if (l > MaxLong) {
-        std::string line = "***TLongintSet.SetMember with too high value:" + l2s(l) + "\n";
-        Std_Out_Write(line.data(), line.size());
-        return;
-    }
-    if (l < 0)
-        return;
-    Switch_Page(l / PAGE_VALUES);
-    Longint e = l % PAGE_VALUES;
-    Byte bit = static_cast<Byte>(1u << (e % 8));
-    if (bo)
-        CurrentSet[e / 8] |= bit;
-    else
-        CurrentSet[e / 8] &= static_cast<Byte>(~bit);
-    Dirty = true;
+void TLongintSet::Refuse(Longint l) {
+    std::string line = "***TLongintSet.SetMember with too high value:" + l2s(l) + "\n";
+    Std_Out_Write(line.data(), line.size());
 }

@@ -570,13 +570,24 @@ TEST_F(NfsTest, MissingPartsAreStoredAsTypeZero) {
     EXPECT_EQ(Le16_At(form, 2), 8);
     EXPECT_EQ(Le32_At(form, 4), 0x12345);
     EXPECT_EQ(form.substr(8), std::string(10, '\0'));
+    // Without a table nothing vouches for the last cluster the job list
+    // would be made for.
     s.Seek(0);
-    std::unique_ptr<TStreamable> p = s.Get();
+    EXPECT_EQ(s.Get(), nullptr);
+    EXPECT_EQ(s.Status, stReadError);
+
+    // One table is enough; the missing parts come back nil.
+    TFileSystem onlyCC(8, 0x12345);
+    onlyCC.Create_CC();
+    TMemoryStream t(0, 0);
+    t.Put(&onlyCC);
+    t.Seek(0);
+    std::unique_ptr<TStreamable> p = t.Get();
     auto* back = dynamic_cast<TFileSystem*>(p.get());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Fat, nullptr);
     EXPECT_EQ(back->Files, nullptr);
-    EXPECT_EQ(back->CC, nullptr);
+    EXPECT_NE(back->CC, nullptr);
     EXPECT_EQ(back->FET, nullptr);
     EXPECT_EQ(back->LFN, nullptr);
     ASSERT_NE(back->Jobs, nullptr);

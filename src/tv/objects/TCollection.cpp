@@ -163,7 +163,10 @@ bool TCollection::LoadItems(TStream& S) {
     // instead of reserving room for items that are not there.
     if (!S.CanHold(2 * static_cast<std::int64_t>(count)))
         return false;
-    SetLimit(std::max(count, limit));
+    // The room beyond the count is backed by nothing in the stream: a
+    // damaged word would reserve half a megabyte for no item, in every
+    // collection of the form. Only modest spare room is kept.
+    SetLimit(std::max(count, std::min(limit, std::max(2 * count, MinLoadedRoom))));
     if (FLimit < count) {
         S.Error(stReadError, 0);
         return false;

@@ -24,6 +24,9 @@ constexpr int coOverflow = -2;   // the collection cannot grow; Info is the coun
 constexpr int MaxCollectionSize = 0x10000000;
 // The most items a collection's stream form can count.
 constexpr int MaxStoredCollectionSize = 65535;
+// A loaded collection keeps the stored room up to twice its count, and up
+// to this many places however few items it has.
+constexpr int MinLoadedRoom = 16;
 
 // Object type of a plain TCollection in streams.
 constexpr Word otCollection = 50;
@@ -117,9 +120,10 @@ public:
     static std::unique_ptr<TStreamable> Load(TStream& S);
 
 protected:
-    // Reads the stream form written by Store into this (empty) collection.
-    // On failure it answers false with S in error; the items read so far
-    // stay in the collection for its destructor.
+    // Reads the stream form written by Store into this (empty) collection;
+    // the stored Limit is kept up to MinLoadedRoom places or twice the
+    // count. On failure it answers false with S in error; the items read so
+    // far stay in the collection for its destructor.
     bool LoadItems(TStream& S);
 
     static void* ToSlot(const TObject* Item) { return const_cast<TObject*>(Item); }

@@ -132,13 +132,50 @@ std::unique_ptr<TStreamable> TStream::Get() {
     Word type = ReadWord();
     if (Status != stOk || type == 0)
         return nullptr;
-    TStreamableLoader load = Find_Loader(type);
-    if (load == nullptr) {
+    return Load_Object(type);
+}
+
+std::unique_ptr<TStreamable> TStream::Get(std::initializer_list<Word> Allowed) {
+    Word type = ReadWord();
+    if (Status != stOk || type == 0)
+        return nullptr;
+    if (std::find(Allowed.begin(), Allowed.end(), type) == Allowed.end()) {
         Error(stGetError, type);
         return nullptr;
     }
+    return Load_Object(type);
+}
+
+std::unique_ptr<TStreamable> TStream::Load_Object(Word Type) {
+    TStreamableLoader load = Find_Loader(Type);
+    if (load == nullptr) {
+        Error(stGetError, Type);
+        return nullptr;
+    }
+    if (GetNesting >= MaxGetNesting) {
+        Error(stReadError, 0);
+        return nullptr;
+    }
+    // Counted down however the load ends: a heap error handler that gives
+    // up throws through it.
+    struct ONesting {
+        int& Depth;
+        explicit ONesting(int& D) : Depth(++D) {}
+        ~ONesting() { --Depth; }
+    } nesting(GetNesting);
     std::unique_ptr<TStreamable> p = load(*this);
     if (Status != stOk)
         return nullptr;
     return p;
+}
+
+bool TStream::TakeTable() {
+    if (Status != stOk)
+        return false;
+    if (TablesTaken >= MaxStreamTables) {
+        Error(stReadError, 0);
+        return false;
+    }
+    ++TablesTaken;
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,16 @@ constexpr Word stCreate = 0x3C00;    // create or truncate, read and write
 constexpr Word stOpenRead = 0x3D00;  // existing file, read only
 constexpr Word stOpenWrite = 0x3D01; // existing file, write only
 constexpr Word stOpen = 0x3D02;      // existing file, read and write
+
+// The deepest nesting of objects that Get reads inside one another: stored
+// forms nest a few levels and a directory tree some dozens, so more means
+// damage, and following it would only use up the machine stack.
+constexpr int MaxGetNesting = 128;
+// The most large tables (objects that make a swap stream of their own) one
+// stream gives: a recovery holds five. Each costs fixed memory or an open
+// file whatever its stream form says, so a form full of them must fail
+// before the swap streams run out.
+constexpr int MaxStreamTables = 16;
 
 class TStream : public TObject {
 public:
@@ -96,6 +107,22 @@ public:
     // Reads a registered object written by Put. The type word 0 gives
     // nullptr; an unknown type sets stGetError (ErrorInfo = the type) and
     // gives nullptr. An object is only handed out when the stream is still
-    // stOk after its load. The caller owns the result.
+    // stOk after its load. The caller owns the result. An object nested
+    // deeper than MaxGetNesting in others sets stReadError.
     std::unique_ptr<TStreamable> Get();
+    // Get for a place that holds only the types in Allowed: another type
+    // word sets stGetError (ErrorInfo = the type) before anything of that
+    // object is read. The type word 0 still gives nullptr.
+    std::unique_ptr<TStreamable> Get(std::initializer_list<Word> Allowed);
+
+    // Called by the loader of a large table before it makes its swap
+    // stream: true while this stream has given fewer than MaxStreamTables
+    // tables; otherwise sets stReadError and answers false.
+    bool TakeTable();
+
+private:
+    std::unique_ptr<TStreamable> Load_Object(Word Type);
+
+    int GetNesting = 0;  // Get calls under way on this stream
+    int TablesTaken = 0; // TakeTable calls that answered true
 };
