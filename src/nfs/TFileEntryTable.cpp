@@ -7,6 +7,7 @@
 
 #include "nfs/TableHalt.h"
 #include "shared/TAppInterface.h"
+#include "storage/ORecordCache.h"
 #include "storage/StreamCheck.h"
 #include "storage/SwapStream.h"
 #include "util/Dates.h"
@@ -134,106 +135,25 @@ private:
     std::size_t Pos = 0;
 };
 
-// A few blocks of consecutive slots of one half for the sort, written back
-// when they are evicted and at the end. The partition walks two cursors
-// slot by slot, so with a block per cursor (and one for the pivot) almost
-// every access is a copy in memory; a temporary-file half would otherwise
-// pay a system call whenever the cursors take turns.
+// The slots of one half for the sort, a few blocks at a time.
 class TSlotCache {
 public:
-    static constexpr int BLOCKS = 4;
     static constexpr Longint BLOCK_SLOTS = 256;
 
     TSlotCache(TStream& S, Longint Count)
-        : S(S), Count(Count),
-          Storage(new (std::nothrow)
-                      Byte[static_cast<std::size_t>(BLOCKS * BLOCK_SLOTS * FET_SLOT_SIZE)]) {
-        // Without the blocks the sort still works, one slot per block.
-        BlockSlots = Storage ? BLOCK_SLOTS : 1;
-        Byte* data = Storage ? Storage.get() : Small;
-        for (int k = 0; k < BLOCKS; ++k)
-            Blocks[k].Data = data + static_cast<std::size_t>(k * BlockSlots * FET_SLOT_SIZE);
-    }
-    ~TSlotCache() { Flush(); }
-    TSlotCache(const TSlotCache&) = delete;
-    TSlotCache& operator=(const TSlotCache&) = delete;
+        : C(
+              S, Count, FET_SLOT_SIZE, BLOCK_SLOTS,
+              [&S](Longint No) { Read_Failed(S.Status, S.ErrorInfo, No); },
+              [&S](Longint First, const Byte* Data) { Write_Failed(S, First, Name_Of(Data)); }) {}
 
     // The bytes of slot No (0 to Count - 1); valid until the next call.
-    const Byte* Slot(Longint No) { return Find(No).Data + Offset(No); }
-
-    Longint Key(Longint No, int KeyAt) { return Get_Le32(Slot(No) + KeyAt); }
-
-    void Exchange(Longint A, Longint B) {
-        // The block of A was used last, so finding B never evicts it.
-        RBlock& ba = Find(A);
-        ba.Dirty = true;
-        Byte* pa = ba.Data + Offset(A);
-        RBlock& bb = Find(B);
-        bb.Dirty = true;
-        Byte* pb = bb.Data + Offset(B);
-        Byte t[FET_SLOT_SIZE];
-        std::memcpy(t, pa, FET_SLOT_SIZE);
-        std::memcpy(pa, pb, FET_SLOT_SIZE);
-        std::memcpy(pb, t, FET_SLOT_SIZE);
-    }
-
-    void Flush() {
-        for (RBlock& b : Blocks)
-            Write_Back(b);
-    }
+    const Byte* Slot(Longint No) { return C.Record(No); }
+    Longint Key(Longint No, int KeyAt) { return Get_Le32(C.Record(No) + KeyAt); }
+    void Exchange(Longint A, Longint B) { C.Exchange(A, B); }
+    void Flush() { C.Flush(); }
 
 private:
-    struct RBlock {
-        Longint First = -1; // first slot held, -1 for none
-        Longint Slots = 0;
-        bool Dirty = false;
-        std::uint64_t Used = 0;
-        Byte* Data = nullptr;
-    };
-
-    std::size_t Offset(Longint No) const {
-        return static_cast<std::size_t>(No % BlockSlots) * FET_SLOT_SIZE;
-    }
-
-    RBlock& Find(Longint No) {
-        const Longint first = No - No % BlockSlots;
-        for (RBlock& b : Blocks)
-            if (b.First == first) {
-                b.Used = ++Tick;
-                return b;
-            }
-        RBlock* victim = &Blocks[0];
-        for (RBlock& b : Blocks)
-            if (b.Used < victim->Used)
-                victim = &b;
-        Write_Back(*victim);
-        victim->First = first;
-        victim->Slots = std::min(BlockSlots, Count - first);
-        S.Seek(Slot_Pos(first));
-        S.Read(victim->Data, static_cast<std::size_t>(victim->Slots) * FET_SLOT_SIZE);
-        if (S.Status != stOk)
-            Read_Failed(S.Status, S.ErrorInfo, No);
-        victim->Used = ++Tick;
-        return *victim;
-    }
-
-    void Write_Back(RBlock& b) {
-        if (!b.Dirty)
-            return;
-        S.Seek(Slot_Pos(b.First));
-        S.Write(b.Data, static_cast<std::size_t>(b.Slots) * FET_SLOT_SIZE);
-        if (S.Status != stOk)
-            Write_Failed(S, b.First, Name_Of(b.Data));
-        b.Dirty = false;
-    }
-
-    TStream& S;
-    const Longint Count;
-    std::unique_ptr<Byte[]> Storage;
-    Byte Small[BLOCKS * FET_SLOT_SIZE];
-    Longint BlockSlots;
-    RBlock Blocks[BLOCKS];
-    std::uint64_t Tick = 0;
+    ORecordCache C;
 };
 
 // The partition sort with the middle slot as pivot. It recurses into the

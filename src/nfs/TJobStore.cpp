@@ -8,6 +8,7 @@
 #include "nfs/TableHalt.h"
 #include "shared/DrDef.h"
 #include "shared/TAppInterface.h"
+#include "storage/ORecordCache.h"
 #include "storage/StreamCheck.h"
 #include "storage/SwapStream.h"
 
@@ -50,94 +51,23 @@ void Put_Le64(Byte* p, std::int64_t Value) {
     Table_Halt();
 }
 
-// A few blocks of consecutive jobs for the sort, written back when they are
-// evicted and at the end. The partition walks two cursors job by job, so
-// with a block per cursor almost every access is a copy in memory; on a
-// temporary file each single access would otherwise be a system call.
+// The jobs for the sort, a few blocks at a time.
 class OJobCache {
 public:
-    static constexpr int BLOCKS = 4;
     static constexpr Longint BLOCK_JOBS = 512;
 
     OJobCache(TStream& S, Longint Count)
-        : S(S), Count(Count),
-          Storage(new (std::nothrow)
-                      Byte[static_cast<std::size_t>(BLOCKS * BLOCK_JOBS * JOB_SIZE)]) {
-        // Without the blocks the sort still works, one job per block.
-        BlockJobs = Storage ? BLOCK_JOBS : 1;
-        Byte* data = Storage ? Storage.get() : Small;
-        for (int k = 0; k < BLOCKS; ++k)
-            Blocks[k].Data = data + static_cast<std::size_t>(k * BlockJobs * JOB_SIZE);
-    }
-    ~OJobCache() { Flush(); }
-    OJobCache(const OJobCache&) = delete;
-    OJobCache& operator=(const OJobCache&) = delete;
+        : C(
+              S, Count, JOB_SIZE, BLOCK_JOBS,
+              [&S](Longint) { Stream_Failed("***ERROR: reading from job stream '", S); },
+              [&S](Longint, const Byte*) { Stream_Failed("ERROR: writing to job stream '", S); }) {}
 
-    std::int64_t Get(Longint No) { return Get_Le64(Find(No).Data + Offset(No)); }
-
-    void Set(Longint No, std::int64_t Value) {
-        RBlock& b = Find(No);
-        b.Dirty = true;
-        Put_Le64(b.Data + Offset(No), Value);
-    }
-
-    void Flush() {
-        for (RBlock& b : Blocks)
-            Write_Back(b);
-    }
+    std::int64_t Get(Longint No) { return Get_Le64(C.Record(No)); }
+    void Set(Longint No, std::int64_t Value) { Put_Le64(C.Record(No, true), Value); }
+    void Flush() { C.Flush(); }
 
 private:
-    struct RBlock {
-        Longint First = -1; // first job held, -1 for none
-        Longint Jobs = 0;
-        bool Dirty = false;
-        std::uint64_t Used = 0;
-        Byte* Data = nullptr;
-    };
-
-    std::size_t Offset(Longint No) const {
-        return static_cast<std::size_t>(No % BlockJobs) * JOB_SIZE;
-    }
-
-    RBlock& Find(Longint No) {
-        const Longint first = No - No % BlockJobs;
-        for (RBlock& b : Blocks)
-            if (b.First == first) {
-                b.Used = ++Tick;
-                return b;
-            }
-        RBlock* victim = &Blocks[0];
-        for (RBlock& b : Blocks)
-            if (b.Used < victim->Used)
-                victim = &b;
-        Write_Back(*victim);
-        victim->First = first;
-        victim->Jobs = std::min(BlockJobs, Count - first);
-        S.Seek(Job_Pos(first));
-        S.Read(victim->Data, static_cast<std::size_t>(victim->Jobs) * JOB_SIZE);
-        if (S.Status != stOk)
-            Stream_Failed("***ERROR: reading from job stream '", S);
-        victim->Used = ++Tick;
-        return *victim;
-    }
-
-    void Write_Back(RBlock& b) {
-        if (!b.Dirty)
-            return;
-        S.Seek(Job_Pos(b.First));
-        S.Write(b.Data, static_cast<std::size_t>(b.Jobs) * JOB_SIZE);
-        if (S.Status != stOk)
-            Stream_Failed("ERROR: writing to job stream '", S);
-        b.Dirty = false;
-    }
-
-    TStream& S;
-    const Longint Count;
-    std::unique_ptr<Byte[]> Storage;
-    Byte Small[BLOCKS * JOB_SIZE];
-    Longint BlockJobs;
-    RBlock Blocks[BLOCKS];
-    std::uint64_t Tick = 0;
+    ORecordCache C;
 };
 
 // The partition sort: the middle job as pivot, the two cursors meeting from
