@@ -20,19 +20,6 @@ namespace {
 
 constexpr Byte ESC_CHAR = 27;
 
-bool Write_All(int Fd, const char* P, std::size_t Bytes) {
-    while (Bytes > 0) {
-        ssize_t n = write(Fd, P, Bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        P += n;
-        Bytes -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 TAnwendung::TAnwendung(TStatusLineFactory AStatusLine, TMenuBarFactory AMenuBar,
@@ -48,27 +35,21 @@ TAnwendung::TAnwendung(TStatusLineFactory AStatusLine, TMenuBarFactory AMenuBar,
 }
 
 TAnwendung::~TAnwendung() {
-    if (LogFd >= 0)
-        close(LogFd);
-    LogFd = -1;
-    LogName.clear();
+    Log.Close();
     Anwendung = Previous;
 }
 
 void TAnwendung::SetupNotificationLog(const std::string& Name) {
-    std::string name = rtrim(ltrim(Name.substr(0, 79)));
-    if (LogFd >= 0)
-        close(LogFd); // an error of the close changes nothing for the new log
-    LogFd = -1;
-    LogName.clear();
-    if (name.empty())
+    std::string name;
+    switch (Log.Open(Name, name)) {
+    case TNotificationLog::EOpen::Off:
         return;
-    LogFd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (LogFd < 0) {
+    case TNotificationLog::EOpen::Failed:
         MessageBox("Can't open log file '" + name + "'", mfWarning | mfCancelButton);
         return;
+    case TNotificationLog::EOpen::Opened:
+        break;
     }
-    LogName = name;
     Notify("LOG STARTED AT " + Get_System_Date() + ", " + Get_System_Time());
     Notify(std::string("Version: ") + Version);
 }
@@ -86,24 +67,7 @@ void TAnwendung::Update() {
 
 void TAnwendung::Notify(const std::string& Msg) {
     Message(this, evBroadcast, cmActionWindowUpdate, const_cast<std::string*>(&Msg));
-    if (LogFd >= 0) {
-        // One write per line of the usual length, flushed at once: the log
-        // is complete up to a crash.
-        char line[512];
-        bool ok;
-        if (Msg.size() + 2 <= sizeof(line)) {
-            std::memcpy(line, Msg.data(), Msg.size());
-            std::memcpy(line + Msg.size(), "\r\n", 2);
-            ok = Write_All(LogFd, line, Msg.size() + 2);
-        } else {
-            ok = Write_All(LogFd, Msg.data(), Msg.size()) && Write_All(LogFd, "\r\n", 2);
-        }
-        if (!ok) {
-            close(LogFd);
-            LogFd = -1;
-            LogName.clear();
-        }
-    }
+    Log.Write(Msg);
     Update();
 }
 

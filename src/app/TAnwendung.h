@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "app/TNotificationLog.h"
+
 #include "shared/TAppInterface.h"
 #include "tv/views/TApplication.h"
 
@@ -31,7 +33,7 @@ public:
     // and leaves it off. A new log starts empty with the two head lines.
     virtual void SetupNotificationLog(const std::string& Name);
     // The name of the open log; empty while it is off.
-    const std::string& LogFileName() const { return LogName; }
+    const std::string& LogFileName() const { return Log.Name(); }
 
     // Refreshes the gadgets and brings the terminal up to date (at most about
     // 50 times a second).
@@ -66,6 +68,5 @@ public:
 
 private:
     TAppInterface* Previous;
-    int LogFd = -1;
-    std::string LogName;
+    TNotificationLog Log;
 };

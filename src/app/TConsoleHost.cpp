@@ -12,30 +12,11 @@ namespace {
 volatile std::sig_atomic_t InterruptPending = 0;
 void On_Interrupt(int) { InterruptPending = 1; }
 
-// Lines are at most 255 characters; longer ones are written in two calls.
-constexpr std::size_t LOG_LINE_BYTES = 512;
-
-bool Write_All(int Fd, const char* P, std::size_t Bytes) {
-    while (Bytes > 0) {
-        ssize_t n = write(Fd, P, Bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        P += n;
-        Bytes -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 } // namespace
 
 TConsoleHost::TConsoleHost() : Previous(Anwendung) { Anwendung = this; }
 
-TConsoleHost::~TConsoleHost() {
-    if (LogFd >= 0)
-        close(LogFd);
-    Anwendung = Previous;
-}
+TConsoleHost::~TConsoleHost() { Anwendung = Previous; }
 
 void TConsoleHost::Catch_Interrupt() {
     struct sigaction sa;
@@ -46,44 +27,23 @@ void TConsoleHost::Catch_Interrupt() {
 }
 
 void TConsoleHost::SetupNotificationLog(const std::string& Name) {
-    std::string name = rtrim(ltrim(Name.substr(0, 79)));
-    if (LogFd >= 0) {
-        close(LogFd);
-        LogFd = -1;
-    }
-    LogName.clear();
-    if (name.empty())
+    std::string name;
+    switch (Log.Open(Name, name)) {
+    case TNotificationLog::EOpen::Off:
         return;
-    LogFd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (LogFd < 0) {
+    case TNotificationLog::EOpen::Failed:
         Message_Box("Can't open log file '" + name + "'", mfWarning | mfCancelButton);
         return;
+    case TNotificationLog::EOpen::Opened:
+        break;
     }
-    LogName = name;
     Notify("LOG STARTED AT " + Get_System_Date() + ", " + Get_System_Time());
     Notify(std::string("Version: ") + Version);
 }
 
 void TConsoleHost::Notify(const std::string& Msg) {
     Broadcast(cmActionWindowUpdate, const_cast<std::string*>(&Msg));
-    if (LogFd >= 0) {
-        // Written through per line, in one call for a line of the usual
-        // length: the log is complete up to a crash.
-        char line[LOG_LINE_BYTES];
-        bool ok;
-        if (Msg.size() + 2 <= sizeof(line)) {
-            std::memcpy(line, Msg.data(), Msg.size());
-            std::memcpy(line + Msg.size(), "\r\n", 2);
-            ok = Write_All(LogFd, line, Msg.size() + 2);
-        } else {
-            ok = Write_All(LogFd, Msg.data(), Msg.size()) && Write_All(LogFd, "\r\n", 2);
-        }
-        if (!ok) {
-            close(LogFd);
-            LogFd = -1;
-            LogName.clear();
-        }
-    }
+    Log.Write(Msg);
     if (EchoLines && Messages != nullptr)
         std::fprintf(Messages, "%s\n", Msg.c_str());
     Update();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/DrDef.h"
+#include "app/TNotificationLog.h"
 #include "shared/TFieldOptionsApp.h"
 
 class TConsoleHost : public TFieldOptionsApp {
@@ -24,7 +25,7 @@ public:
     // upper-cased: Linux names are case-sensitive). An empty name turns the
     // log off. A new log starts empty with the two head lines.
     void SetupNotificationLog(const std::string& Name);
-    const std::string& LogFileName() const { return LogName; }
+    const std::string& LogFileName() const { return Log.Name(); }
 
     void Update() override {}
     void Notify(const std::string& Msg) override;
@@ -70,6 +71,5 @@ public:
 
 private:
     TAppInterface* Previous;
-    int LogFd = -1;
-    std::string LogName;
+    TNotificationLog Log;
 };
