@@ -65,17 +65,19 @@ std::unique_ptr<TDriveHandler> TDriveHandler::Init(Integer ADrive) {
 }
 
 std::unique_ptr<TDriveHandler> TDriveHandler::Init(Integer ADrive, std::unique_ptr<TPhysicalDrive> Source) {
-    if (Source == nullptr)
-        return nullptr;
     std::unique_ptr<TDriveHandler> d(new (std::nothrow) TDriveHandler);
-    if (d == nullptr)
-        return nullptr;
-    d->Drive = ADrive;
-    d->PhysDrive = std::move(Source);
-    d->TotalSectors = d->PhysDrive->Geometrie.SekCount;
-    if (!d->Set_Buf_Size(SECTOR_SIZE, "initializing Buffer in Drivehandler.Init", false))
+    if (d == nullptr || !d->Init_Fields(ADrive, std::move(Source)))
         return nullptr;
     return d;
+}
+
+bool TDriveHandler::Init_Fields(Integer ADrive, std::unique_ptr<TPhysicalDrive> Source) {
+    if (Source == nullptr)
+        return false;
+    Drive = ADrive;
+    PhysDrive = std::move(Source);
+    TotalSectors = PhysDrive->Geometrie.SekCount;
+    return Set_Buf_Size(SECTOR_SIZE, "initializing Buffer in Drivehandler.Init", false);
 }
 
 TDriveHandler::~TDriveHandler() = default;

@@ -280,6 +280,10 @@ public:
 
 protected:
     TDriveHandler() = default;
+    // What Init does to a new object: the drive, its sector source and the
+    // 512-byte buffer; false when the source is missing or the buffer
+    // cannot be had.
+    bool Init_Fields(Integer ADrive, std::unique_ptr<TPhysicalDrive> Source);
     // Reads the fields of the stream form into this object; false (S in
     // error) when the form is damaged.
     bool Load_Fields(TStream& S);

@@ -28,15 +28,8 @@ std::unique_ptr<TDrive> TDrive::Init(Integer ADrive) {
 }
 
 std::unique_ptr<TDrive> TDrive::Init(Integer ADrive, std::unique_ptr<TPhysicalDrive> Source) {
-    if (Source == nullptr)
-        return nullptr;
     std::unique_ptr<TDrive> d(new (std::nothrow) TDrive);
-    if (d == nullptr)
-        return nullptr;
-    d->Drive = ADrive;
-    d->PhysDrive = std::move(Source);
-    d->TotalSectors = d->PhysDrive->Geometrie.SekCount;
-    if (!d->Set_Buf_Size(SECTOR_SIZE, "initializing Buffer in Drivehandler.Init", false))
+    if (d == nullptr || !d->Init_Fields(ADrive, std::move(Source)))
         return nullptr;
     return d;
 }
