@@ -200,13 +200,11 @@ void TFileSystem::Create_Dir_Tree(Longint Group, const std::string& ToPath,
     Dir_Tree_Level(Group, ToPath, Tree.get(), &Tree);
 }
 
-void TFileSystem::Dir_Tree_Level(Longint Group, const std::string& AToPath, TDir* Tree,
-                                 std::unique_ptr<TDir>* Owner) {
-    if (!FET)
-        return;
-    const std::string ToPath = AToPath.substr(0, TREE_PATH_MAX);
+template <class FVisit, class FAfter>
+void TFileSystem::Walk_Level(Longint Group, const std::string& ToPath, const char* Verb, FVisit&& Visit,
+                             FAfter&& After) {
     const bool outermost = WalkControl.RecDepth == 0;
-    if (!WalkControl.Enter(Group, ToPath, "Recovering group "))
+    if (!WalkControl.Enter(Group, ToPath, Verb))
         return;
     if (outermost)
         WalkControl.Limit_Steps(Walk_Steps());
@@ -219,43 +217,58 @@ void TFileSystem::Dir_Tree_Level(Longint Group, const std::string& AToPath, TDir
                 std::unique_ptr<TVerzEintrag> fe = FET->Get_Entry(*FET->ForGroup, idx);
                 if (!fe || fe->GetGroup() != Group)
                     break;
-                const std::string name = fe->GetFullName();
-                if (!fe->IsDir()) {
-                    if (fe->GetLength() > 0)
-                        Log(ToPath + name);
-                    else
-                        Log("***IGNORING " + fe->GetLongEntry());
-                    continue;
-                }
-                std::unique_ptr<TDir> node;
-                if (MemAvail() >= NFS_TREE_MIN_HEAP)
-                    node.reset(new (std::nothrow) TDir(name, fe->GetID()));
-                TDir* child = node.get();
-                if (child != nullptr && Tree == nullptr && Owner != nullptr) {
-                    *Owner = std::move(node);
-                    Tree = child;
-                } else if (child != nullptr && Tree != nullptr) {
-                    Make_Room(*Tree);
-                    if (Tree->Insert(child))
-                        node.release();
-                    else
-                        child = nullptr;
-                } else {
-                    child = nullptr;
-                }
-                if (child == nullptr) {
-                    Log("Memory to low, cannot add " + ToPath + name + " program continues");
-                    continue;
-                }
-                Dir_Tree_Level(fe->GetID(), ToPath + name + "\\", child, nullptr);
+                Visit(*fe);
             }
         }
-        if (Tree != nullptr)
-            Trim(*Tree);
+        After();
     }
     WalkControl.Leave();
     if (outermost)
         WalkControl.Limit_Steps(-1);
+}
+
+void TFileSystem::Dir_Tree_Level(Longint Group, const std::string& AToPath, TDir* Tree,
+                                 std::unique_ptr<TDir>* Owner) {
+    if (!FET)
+        return;
+    const std::string ToPath = AToPath.substr(0, TREE_PATH_MAX);
+    Walk_Level(
+        Group, ToPath, "Recovering group ",
+        [&](const TVerzEintrag& fe) {
+            const std::string name = fe.GetFullName();
+            if (!fe.IsDir()) {
+                if (fe.GetLength() > 0)
+                    Log(ToPath + name);
+                else
+                    Log("***IGNORING " + fe.GetLongEntry());
+                return;
+            }
+            std::unique_ptr<TDir> node;
+            if (MemAvail() >= NFS_TREE_MIN_HEAP)
+                node.reset(new (std::nothrow) TDir(name, fe.GetID()));
+            TDir* child = node.get();
+            if (child != nullptr && Tree == nullptr && Owner != nullptr) {
+                *Owner = std::move(node);
+                Tree = child;
+            } else if (child != nullptr && Tree != nullptr) {
+                Make_Room(*Tree);
+                if (Tree->Insert(child))
+                    node.release();
+                else
+                    child = nullptr;
+            } else {
+                child = nullptr;
+            }
+            if (child == nullptr) {
+                Log("Memory to low, cannot add " + ToPath + name + " program continues");
+                return;
+            }
+            Dir_Tree_Level(fe.GetID(), ToPath + name + "\\", child, nullptr);
+        },
+        [&] {
+            if (Tree != nullptr)
+                Trim(*Tree);
+        });
 }
 
 void TFileSystem::Create_LFN_Batch(TStream& Longbat, Longint Group, const std::string& ToPath) {
@@ -263,36 +276,21 @@ void TFileSystem::Create_LFN_Batch(TStream& Longbat, Longint Group, const std::s
         return;
     // ToPath is not cut: a path cut short would rename another file, or
     // none, instead of this one.
-    const bool outermost = WalkControl.RecDepth == 0;
-    if (!WalkControl.Enter(Group, ToPath, "Looking for group "))
-        return;
-    if (outermost)
-        WalkControl.Limit_Steps(Walk_Steps());
-    if (WalkControl.Work()) {
-        Longint idx = 0;
-        if (!FET->Search_Group(Group, idx)) {
-            Log("***WARNING: group " + l2s(Group) + " (" + ToPath + ") not found");
-        } else {
-            for (; WalkControl.Step(); ++idx) {
-                std::unique_ptr<TVerzEintrag> fe = FET->Get_Entry(*FET->ForGroup, idx);
-                if (!fe || fe->GetGroup() != Group)
-                    break;
-                // The contents first: their commands must run while the
-                // directory still has its short name.
-                if (fe->IsDir()) {
-                    Create_LFN_Batch(Longbat, fe->GetID(), ToPath + fe->GetFullName() + "\\");
-                    Batch_Entry(Longbat, *fe, ToPath);
-                } else if (fe->GetLength() > 0) {
-                    Batch_Entry(Longbat, *fe, ToPath);
-                } else {
-                    Log("***IGNORING " + fe->GetLongEntry());
-                }
+    Walk_Level(
+        Group, ToPath, "Looking for group ",
+        [&](const TVerzEintrag& fe) {
+            // The contents first: their commands must run while the
+            // directory still has its short name.
+            if (fe.IsDir()) {
+                Create_LFN_Batch(Longbat, fe.GetID(), ToPath + fe.GetFullName() + "\\");
+                Batch_Entry(Longbat, fe, ToPath);
+            } else if (fe.GetLength() > 0) {
+                Batch_Entry(Longbat, fe, ToPath);
+            } else {
+                Log("***IGNORING " + fe.GetLongEntry());
             }
-        }
-    }
-    WalkControl.Leave();
-    if (outermost)
-        WalkControl.Limit_Steps(-1);
+        },
+        [] {});
 }
 
 void TFileSystem::Batch_Entry(TStream& Longbat, const TVerzEintrag& FE, const std::string& ToPath) {

@@ -113,6 +113,12 @@ private:
     // nil (the top level only).
     void Dir_Tree_Level(Longint Group, const std::string& ToPath, TDir* Tree,
                         std::unique_ptr<TDir>* Owner);
+    // One level of a walk over the groups under WalkControl: enters Group
+    // (logging with Verb), visits its entries in table order while the walk
+    // works, then After, and leaves.
+    template <class FVisit, class FAfter>
+    void Walk_Level(Longint Group, const std::string& ToPath, const char* Verb, FVisit&& Visit,
+                    FAfter&& After);
     // One ren line for FE, whose short path is ToPath + its full name.
     void Batch_Entry(TStream& Longbat, const TVerzEintrag& FE, const std::string& ToPath);
     // Entries one walk may fetch: a sound table fetches each entry once and
