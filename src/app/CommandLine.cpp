@@ -14,7 +14,10 @@ const char* const DESCRIPTION =
     "  block devices that open read-only are offered.\n"
     "Unattended:    vellomar --recover DISK --to DIR [options]\n"
     "  identifies the volume (the first acceptable structure), rebuilds it and copies the whole\n"
-    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT beside it.\n\n"
+    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT beside it.\n"
+    "  --save FILE keeps the rebuilt volume in a recovery file; --load FILE uses one saved\n"
+    "  from the same disk (the total sector count must match) instead of identifying and\n"
+    "  collecting again.\n\n"
     "Service switches: /TRACE more detail in the log; /FAST fewer routine log lines; /KEEP writes\n"
     "the intermediate files cluster.rst, fatident.rst, fat.rst, hvz.rst, cc.rst and cc_fr.rst\n"
     "into the current directory; /RST reads them instead of examining the disk again.\n\n"
@@ -46,6 +49,12 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
     app.add_option("--mask", Line.Mask, "DOS file mask of the files to copy (default *.*)")->type_name("MASK");
     app.add_flag("--long-names", Line.LongNames, "give the copied files and directories their long names");
     app.add_flag("--list", Line.List, "list the recovered tree instead of copying it");
+    app.add_option("--save", Line.Save,
+                   "after the collection, write the recovery to FILE (not on DISK)")
+        ->type_name("FILE");
+    app.add_option("--load", Line.Load,
+                   "use the recovery FILE saved from DISK instead of examining it again")
+        ->type_name("FILE");
     app.add_option("--log", Line.Log, "write the log to FILE (a new file each run)")->type_name("FILE");
     app.add_option("--swap", Line.Swap, "where the large tables live: memory or disk (default memory)")
         ->check(CLI::IsMember({"memory", "disk"}));
@@ -86,8 +95,11 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
             ExitCode = 2;
             return false;
         }
-    } else if (!Line.To.empty() || Line.List || Line.LongNames) {
-        std::fprintf(stderr, "vellomar: --to, --list and --long-names go with --recover DISK\n");
+    } else if (!Line.To.empty() || Line.List || Line.LongNames || !Line.Save.empty() ||
+               !Line.Load.empty()) {
+        std::fprintf(
+            stderr,
+            "vellomar: --to, --list, --long-names, --save and --load go with --recover DISK\n");
         ExitCode = 2;
         return false;
     }

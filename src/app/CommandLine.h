@@ -17,6 +17,8 @@ struct RCommandLine {
     std::string Mask = "*.*";
     bool LongNames = false;
     bool List = false;
+    std::string Save; // recovery file written after the collection
+    std::string Load; // recovery file used instead of identification and collection
     std::string Log;
     std::string Swap = "memory";  // memory | disk
     std::string SwapDir;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -22,6 +23,8 @@
 #include "sector/TPhysicalDrive.h"
 #include "storage/SwapStream.h"
 #include "tv/objects/TBufStream.h"
+#include "ui/RecoveryFile.h"
+#include "ui/TDrive.h"
 #include "util/CodePage.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
@@ -292,10 +295,11 @@ int Run_Unattended(const RCommandLine& L) {
     if (truncated)
         Say("vellomar: warning: %s is larger than 2^31 - 1 sectors; only that many are read\n", L.Recover);
 
+    const auto points = Mount_Points_On(L.Recover);
     std::string to;
     if (!L.List) {
         to = FExpand(L.To);
-        for (const auto& point : Mount_Points_On(L.Recover))
+        for (const auto& point : points)
             if (Inside(to, point)) {
                 Say("vellomar: refusing to write into %s: it is on the disk being recovered (%s)\n", to, point);
                 return EXIT_USAGE;
@@ -304,6 +308,16 @@ int Run_Unattended(const RCommandLine& L) {
             Say("vellomar: cannot create the destination %s\n", to);
             return EXIT_USAGE;
         }
+    }
+    std::string save;
+    if (!L.Save.empty()) {
+        save = FExpand(L.Save);
+        for (const auto& point : points)
+            if (Inside(save, point)) {
+                Say("vellomar: refusing to write %s: it is on the disk being recovered (%s)\n",
+                    save, point);
+                return EXIT_USAGE;
+            }
     }
 
     TConsoleHost host;
@@ -323,38 +337,86 @@ int Run_Unattended(const RCommandLine& L) {
     Set_Stream_Strategy(L.Swap == "disk" ? "F" : "M");
     Set_Temp_Dir(L.SwapDir.empty() ? Default_Swap_Dir() : FExpand(L.SwapDir));
     Register_Engine_Types();
+    TDrive::Register();
 
     Clear_Disk_Sources();
     Integer drive = Add_Disk_Source(L.Recover);
-    auto d = TDriveHandler::Init(drive);
-    if (d == nullptr) {
-        Say("vellomar: failed to allocate drive handler for %s\n", L.Recover);
-        return EXIT_USAGE;
-    }
-    FILE* none = std::fopen("/dev/null", "r");
-    d->ConsoleIn = none;  // automatic acceptance asks nothing
-    d->ConsoleOut = stderr;
-    d->Identify();
-    std::fclose(none);
-    progress.End();
-    if (host.WasCanceled) {
-        Say("vellomar: identification canceled\n");
-        return EXIT_CANCELED;
-    }
-    if (!d->Is_Identified()) {
-        Say("vellomar: no FAT32 structure found on %s%s\n", L.Recover,
-            d->Cluster.Size == 0 ? " (no sub directories)" : "");
-        return EXIT_NO_STRUCTURE;
-    }
-    Structure_Report(*d, [](const std::string& line) { std::printf("%s\n", Cp437_To_Utf8(line).c_str()); });
-    std::fflush(stdout);
+    std::unique_ptr<TDrive> d;
+    // Automatic acceptance asks nothing; the console answers come from here.
+    struct RFileCloser {
+        void operator()(FILE* F) const {
+            if (F != nullptr)
+                std::fclose(F);
+        }
+    };
+    std::unique_ptr<FILE, RFileCloser> none(std::fopen("/dev/null", "r"));
+    if (!L.Load.empty()) {
+        // A saved recovery of this disk stands for the identification and
+        // the collection; only the disk's size ties the two together.
+        std::string error;
+        if (!Read_Recovery_File(L.Load, geo.SekCount, d, error)) {
+            Say("vellomar: %s%s\n", L.Load + ": ", error.empty() ? "cannot open the file" : error);
+            return EXIT_USAGE;
+        }
+        d->Drive = drive;
+        d->PhysDrive = TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive);
+        if (d->PhysDrive == nullptr) {
+            Say("vellomar: %s%s\n", L.Recover + ": ", "Install of drive handler failed");
+            return EXIT_USAGE;
+        }
+        d->ConsoleIn = none.get();
+        d->ConsoleOut = stderr;
+        if (d->Nfs == nullptr) {
+            Say("vellomar: %s holds no collected recovery\n", L.Load);
+            return EXIT_USAGE;
+        }
+        // No structure report: there was no identification, and the root
+        // directory list it shows is given up by the collection.
+        host.ClusterSize = d->Cluster.Size;
+    } else {
+        d = TDrive::Init(drive);
+        if (d == nullptr) {
+            Say("vellomar: failed to allocate drive handler for %s\n", L.Recover);
+            return EXIT_USAGE;
+        }
+        d->ConsoleIn = none.get();
+        d->ConsoleOut = stderr;
+        d->Identify();
+        progress.End();
+        if (host.WasCanceled) {
+            Say("vellomar: identification canceled\n");
+            return EXIT_CANCELED;
+        }
+        if (!d->Is_Identified()) {
+            Say("vellomar: no FAT32 structure found on %s%s\n", L.Recover,
+                d->Cluster.Size == 0 ? " (no sub directories)" : "");
+            return EXIT_NO_STRUCTURE;
+        }
+        Structure_Report(
+            *d, [](const std::string& line) { std::printf("%s\n", Cp437_To_Utf8(line).c_str()); });
+        std::fflush(stdout);
 
-    host.ClusterSize = d->Cluster.Size;
-    d->Collect_Cluster();
-    progress.End();
-    if (d->Nfs == nullptr) {
-        Say("vellomar: recovery canceled\n");
-        return EXIT_CANCELED;
+        host.ClusterSize = d->Cluster.Size;
+        d->Collect_Cluster();
+        progress.End();
+        if (d->Nfs == nullptr) {
+            Say("vellomar: recovery canceled\n");
+            return EXIT_CANCELED;
+        }
+    }
+
+    // A recovery file that cannot be written does not cost the copy: it is
+    // reported now and ends the run with EXIT_USAGE afterwards.
+    bool saveFailed = false;
+    if (!save.empty()) {
+        std::string error;
+        host.Notify("Saving current recovery...");
+        if (Write_Recovery_File(save, *d, error)) {
+            host.Notify("Current recovery successfully stored");
+        } else {
+            Say("vellomar: %s\n", error);
+            saveFailed = true;
+        }
     }
 
     if (L.List) {
@@ -362,7 +424,7 @@ int Run_Unattended(const RCommandLine& L) {
         RSummary s = Summarize(*d, "");
         std::fprintf(stderr, "%ld directories, %ld files (%ld by the FAT, %ld by contiguity)\n", s.Dirs, s.Files,
                      s.ByFat, s.ByContiguity);
-        return EXIT_OK;
+        return saveFailed ? EXIT_USAGE : EXIT_OK;
     }
 
     std::string root = to + "/ROOT/";
@@ -391,5 +453,5 @@ int Run_Unattended(const RCommandLine& L) {
         Say("vellomar: copy canceled; what was copied stays\n");
         return EXIT_CANCELED;
     }
-    return EXIT_OK;
+    return saveFailed ? EXIT_USAGE : EXIT_OK;
 }

@@ -1,0 +1,78 @@
+// The unattended recovery saved to a recovery file and loaded again in a
+// later run: the loaded run lists the same tree without a new collection.
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "support/DiskImages.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+struct RRun {
+    int Exit = -1;
+    std::string Out, Err;
+};
+
+RRun Run_Vellomar(const std::string& args) {
+    TScratchDir tmp;
+    std::string errFile = tmp.File("stderr");
+    std::string cmd = std::string(VM_VELLOMAR) + " " + args + " 2>" + errFile;
+    RRun r;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (f == nullptr)
+        return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0)
+        r.Out.append(buf.data(), n);
+    int st = pclose(f);
+    r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.Err = TScratchDir::Contents(errFile);
+    return r;
+}
+
+// The tree of a --list run: from its header line on (a saving run prints
+// the structure report of its identification before it).
+std::string Listing(const std::string& Out) {
+    std::size_t at = Out.find("PATH ");
+    return at == std::string::npos ? "" : Out.substr(at);
+}
+
+TEST(UnattendedSave, LoadedRecoveryListsTheSavedTree) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string file = dir.File("card.vel");
+    RRun saved = Run_Vellomar("--recover '" + img->Path + "' --list --save '" + file + "'");
+    ASSERT_EQ(saved.Exit, 0) << saved.Err;
+    ASSERT_NE(Listing(saved.Out), "");
+    EXPECT_TRUE(TScratchDir::Contents(file).starts_with("VELL32"));
+
+    RRun loaded = Run_Vellomar("--recover '" + img->Path + "' --load '" + file + "' --list");
+    ASSERT_EQ(loaded.Exit, 0) << loaded.Err;
+    EXPECT_EQ(loaded.Out, Listing(saved.Out));
+
+    // Another disk: refused with the message of the full-screen load.
+    const RDiskImage* other = Disk_Image(16, "fat1", &why);
+    if (other == nullptr)
+        GTEST_SKIP() << why;
+    RRun refused = Run_Vellomar("--recover '" + other->Path + "' --load '" + file + "' --list");
+    EXPECT_EQ(refused.Exit, 2);
+    EXPECT_NE(
+        refused.Err.find(
+            "ERROR: The parameters of the selected drive are different from the previous recovery"),
+        std::string::npos)
+        << refused.Err;
+    EXPECT_EQ(refused.Out, "");
+
+    RRun help = Run_Vellomar("--help");
+    EXPECT_NE(help.Out.find("--save FILE"), std::string::npos);
+    EXPECT_NE(help.Out.find("--load FILE"), std::string::npos);
+}
+
+} // namespace
