@@ -181,6 +181,13 @@ void TDrApp::Idle() {
     DisableCommand(cmLoadRecovery);
     EnableCommand(cmNext);
     EnableCommand(cmPrev);
+    // The inherited pass announced the changes before these; announce them
+    // now, so that the RECOVER button and the menus follow before the next
+    // key (else Enter right after a cancelled identification starts it again).
+    if (CommandSetChanged) {
+        CommandSetChanged = false;
+        Message(this, evBroadcast, cmCommandSetChanged, nullptr);
+    }
 }
 
 void TDrApp::Update() {
@@ -201,19 +208,33 @@ Integer TDrApp::Get_Current_Drive_View() {
     return box != nullptr ? box->DrvNo : 0;
 }
 
+Longint TDrApp::Swap_Room(Word SwapType) {
+    switch (SwapType) {
+    case swMemory:
+        return MemAvail();
+    case swEMS:
+        return ems_MemAvail();
+    case swFile:
+        return disk_MemAvail();
+    default:
+        return 0;
+    }
+}
+
 bool TDrApp::CheckSwap() {
     const char* failure = nullptr;
+    Longint room = Swap_Room(DrOptions.SwapType);
     switch (DrOptions.SwapType) {
     case swMemory:
-        if (MemAvail() < MIN_SWAP_MEMORY_BYTES)
+        if (room < MIN_SWAP_MEMORY_BYTES)
             failure = "Not enough memory available (min 8MB).";
         break;
     case swEMS:
-        if (ems_MemAvail() < MIN_SWAP_MEMORY_BYTES)
+        if (room < MIN_SWAP_MEMORY_BYTES)
             failure = "No EMS available (min 8MB)";
         break;
     case swFile:
-        if (disk_MemAvail() < MIN_SWAP_DISK_BYTES)
+        if (room < MIN_SWAP_DISK_BYTES)
             failure = "No sufficient disk space available (min 10MB)";
         break;
     default:

@@ -45,6 +45,10 @@ public:
     // True when the chosen swap storage has room (8 MB memory or EMS, 10 MB
     // disk); otherwise the reason in an error box.
     bool CheckSwap();
+    // Free bytes of the swap storage of type SwapType: the heap (swMemory),
+    // EMS (swEMS) or the disk of the swap directory (swFile); 0 for any other
+    // type. CheckSwap compares it with the least room a recovery needs.
+    virtual Longint Swap_Room(Word SwapType);
     // The identification of Drive in its action window; clears Event.
     void StepIdentify(TDrive* Drive, TEvent& Event);
     // The collection of Drive in its action window; clears Event.

@@ -14,45 +14,20 @@
 #include "app/DrInit.h"
 #include "app/HeapError.h"
 #include "app/TDrApp.h"
+#include "app/TDrAppTestSupport.h"
 #include "app/TDrOptionsDlg.h"
 #include "sector/DiskSources.h"
 #include "support/DiskImages.h"
 #include "support/ScratchDir.h"
 #include "tv/platform/TMemoryScreen.h"
+#include "tv/views/TButton.h"
 #include "tv/views/TDesktop.h"
 #include "tv/views/TInputLine.h"
 #include "ui/TDrive.h"
-#include "tv/views/TButton.h"
 #include "ui/TDriveView.h"
 #include "ui/TRecoveryStatus.h"
 
 namespace {
-
-// TDrApp with a guard that closes any modal view once the queued input is
-// used up (a test with too few keys fails instead of hanging), and hooks to
-// look at the screen while a box waits and while a step runs.
-class TTestDrApp : public TDrApp {
-public:
-    std::function<void()> OnIdle;
-    std::function<void()> OnUpdate;
-    int Starved = 0;
-
-    void Idle() override {
-        TDrApp::Idle();
-        if (OnIdle)
-            OnIdle();
-        if (ScreenBackend->EndOfInput()) {
-            ++Starved;
-            if (TView* top = TopView())
-                top->EndModal(top == this ? cmQuit : cmCancel);
-        }
-    }
-    void Update() override {
-        TDrApp::Update();
-        if (OnUpdate)
-            OnUpdate();
-    }
-};
 
 std::string Read_File(const std::string& Path) {
     std::ifstream f(Path, std::ios::binary);
@@ -60,31 +35,6 @@ std::string Read_File(const std::string& Path) {
     s << f.rdbuf();
     return s.str();
 }
-
-class TDrAppTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ScreenBackend = &Screen;
-        Init_Colors();
-    }
-    void TearDown() override {
-        App.reset();
-        ScreenBackend = nullptr;
-        Clear_Disk_Sources();
-    }
-    // The application over the disk image Path (none: no disk).
-    void Start(const std::string& Path) {
-        Clear_Disk_Sources();
-        if (!Path.empty())
-            Add_Disk_Source(Path);
-        App = std::make_unique<TTestDrApp>();
-    }
-    std::string Snapshot() const { return Screen.Snapshot(); }
-    bool Shows(const std::string& Text) const { return Snapshot().find(Text) != std::string::npos; }
-
-    TMemoryScreen Screen{80, 25};
-    std::unique_ptr<TTestDrApp> App;
-};
 
 TEST_F(TDrAppTest, StartsWithMenuStatusLineAndOneBoxPerDisk) {
     std::string why;
@@ -321,7 +271,7 @@ TEST_F(TDrAppTest, EnterOnTheDriveBoxStartsTheRecovery) {
     App->Run();
     ASSERT_NE(App->Drive, nullptr) << Snapshot();
     EXPECT_NE(App->Drive->Nfs, nullptr);
-    EXPECT_EQ(App->RecoveryStatus->Status, 1024);  // DONE
+    EXPECT_EQ(App->RecoveryStatus->Status, 1024); // DONE
 }
 
 } // namespace
