@@ -275,3 +275,40 @@ TEST_F(TDrAppTest, EnterOnTheDriveBoxStartsTheRecovery) {
 }
 
 } // namespace
+
+namespace {
+
+// Without automatic identification the structure dialog shows the report;
+// "Search again" goes on to the next candidate, OK accepts it and the
+// collection runs to the end.
+TEST_F(TDrAppTest, StructureDialogSearchAgainThenAccept) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    Start(img->Path);
+    App->DrOptions.RecOptions = opLfnSupport;
+    int idles = 0, dialogs = 0;
+    bool sawReport = false;
+    App->OnIdle = [&] {
+        if (++idles == 1) {
+            Screen.PutKey(kbEnter);  // RECOVER
+            return;
+        }
+        if (Shows("Drive structure") && Screen.Pending() == 0) {
+            sawReport = sawReport || Shows("Cluster size: 8");
+            // First search again (Alt+S, the button "~S~earch again"), then OK.
+            Screen.PutKey(++dialogs == 1 ? kbAltS : kbEnter);
+        } else if (App->Drive != nullptr && App->Drive->Nfs != nullptr && Screen.Pending() == 0) {
+            Screen.PutKey(kbAltX);
+        }
+    };
+    App->Run();
+    EXPECT_TRUE(sawReport) << Snapshot();
+    EXPECT_EQ(dialogs, 2);
+    ASSERT_NE(App->Drive, nullptr);
+    EXPECT_NE(App->Drive->Nfs, nullptr);
+    EXPECT_EQ(App->Drive->Cluster.Size, 8);
+}
+
+} // namespace
