@@ -12,32 +12,15 @@
 #include <sys/wait.h>
 
 #include "support/DiskImages.h"
+#include "support/RunProgram.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
 RRun Run_Command(const std::string& Args) {
-    TScratchDir tmp;
-    const std::string errFile = tmp.File("stderr");
-    const std::string cmd = std::string(VM_VELLOMAR) + " " + Args + " 2>" + errFile;
-    RRun r;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (f == nullptr)
-        return r;
-    std::array<char, 4096> buf;
-    for (std::size_t n; (n = fread(buf.data(), 1, buf.size(), f)) > 0;)
-        r.Out.append(buf.data(), n);
-    const int st = pclose(f);
-    r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.Err = File_Bytes(errFile);
-    return r;
+    return Run_Program(std::string(VM_VELLOMAR) + " " + Args);
 }
 
 // Short names are upper case, long names as written: compared without the

@@ -7,31 +7,13 @@
 #include <sys/wait.h>
 
 #include "support/DiskImages.h"
+#include "support/RunProgram.h"
 #include "support/ScratchDir.h"
 
 namespace {
 
-struct RRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
 RRun Run_Vellomar(const std::string& args) {
-    TScratchDir tmp;
-    std::string errFile = tmp.File("stderr");
-    std::string cmd = std::string(VM_VELLOMAR) + " " + args + " 2>" + errFile;
-    RRun r;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (f == nullptr)
-        return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0)
-        r.Out.append(buf.data(), n);
-    int st = pclose(f);
-    r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.Err = TScratchDir::Contents(errFile);
-    return r;
+    return Run_Program(std::string(VM_VELLOMAR) + " " + args);
 }
 
 // The tree of a --list run: from its header line on (a saving run prints

@@ -12,33 +12,15 @@
 #include <sys/wait.h>
 
 #include "support/DiskImages.h"
+#include "support/RunProgram.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RRun {
-    int Exit = -1;
-    std::string Out, Err;
-};
-
 RRun Run_Vellomar(const std::string& args) {
-    TScratchDir tmp;
-    std::string errFile = tmp.File("stderr");
-    std::string cmd = std::string(VM_VELLOMAR) + " " + args + " 2>" + errFile;
-    RRun r;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (f == nullptr)
-        return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0)
-        r.Out.append(buf.data(), n);
-    int st = pclose(f);
-    r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.Err = TScratchDir::Contents(errFile);
-    return r;
+    return Run_Program(std::string(VM_VELLOMAR) + " " + args);
 }
 
 std::string Upper_Ascii(std::string s) {
@@ -59,9 +41,11 @@ bool Contiguous(const RDiskEntry& e) {
 std::map<std::string, std::string> Tree(const std::string& Root) {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(Root, ec); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(Root, ec);
+         it != fs::recursive_directory_iterator(); ++it)
         if (it->is_regular_file())
-            files[fs::relative(it->path(), Root).string()] = Sha256_Hex(TScratchDir::Contents(it->path().string()));
+            files[fs::relative(it->path(), Root).string()] =
+                Sha256_Hex(TScratchDir::Contents(it->path().string()));
     return files;
 }
 
@@ -76,11 +60,13 @@ TEST(Unattended, RecoversDamagedVolumesAsTheManifestSays) {
             struct stat before;
             ASSERT_EQ(stat(img->Path.c_str(), &before), 0);
             TScratchDir out;
-            RRun r = Run_Vellomar("--recover '" + img->Path + "' --to '" + out.Path + "'" + (longNames ? " --long-names" : ""));
+            RRun r = Run_Vellomar("--recover '" + img->Path + "' --to '" + out.Path + "'" +
+                                  (longNames ? " --long-names" : ""));
             ASSERT_EQ(r.Exit, 0) << r.Err;
             EXPECT_NE(r.Out.find("Cluster size: 8"), std::string::npos) << r.Out;
             EXPECT_NE(r.Err.find("0 files could not be written"), std::string::npos) << r.Err;
-            EXPECT_TRUE(TScratchDir::Contents(out.File("LONGNAME.BAT")).starts_with("REM VELLOMAR long name batch"));
+            EXPECT_TRUE(TScratchDir::Contents(out.File("LONGNAME.BAT"))
+                            .starts_with("REM VELLOMAR long name batch"));
 
             auto got = Tree(out.File("ROOT"));
             std::multiset<std::string> hashes;
@@ -95,7 +81,7 @@ TEST(Unattended, RecoversDamagedVolumesAsTheManifestSays) {
                     continue;
                 SCOPED_TRACE(e.Path);
                 if (e.SizeBytes == 0) {
-                    EXPECT_EQ(hashes.count(e.Sha256), 0u);  // logged, not created
+                    EXPECT_EQ(hashes.count(e.Sha256), 0u); // logged, not created
                     continue;
                 }
                 if (!fat && !Contiguous(e))
@@ -141,7 +127,8 @@ TEST(Unattended, UsageErrorsAndDisksWithoutAStructure) {
         {"--recover " + dir.File("zeros.img"), 2, "--to"},
         {"--to " + dir.File("out"), 2, "--recover"},
         {"--swap tape --recover x --to y", 2, "swap"},
-        {"--recover " + dir.File("zeros.img") + " --to " + dir.File("out"), 3, "no FAT32 structure"},
+        {"--recover " + dir.File("zeros.img") + " --to " + dir.File("out"), 3,
+         "no FAT32 structure"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args);
