@@ -30,13 +30,6 @@ std::string Upper_Ascii(std::string s) {
     return s;
 }
 
-bool Contiguous(const RDiskEntry& e) {
-    for (std::size_t i = 1; i < e.Clusters.size(); ++i)
-        if (e.Clusters[i] != e.Clusters[i - 1] + 1)
-            return false;
-    return true;
-}
-
 // Every regular file below Root: path relative to Root -> content hash.
 std::map<std::string, std::string> Tree(const std::string& Root) {
     std::map<std::string, std::string> files;

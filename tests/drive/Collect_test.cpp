@@ -263,149 +263,6 @@ TEST_F(CollectTest, VolumesTooSmallToWalk) {
 
 // --- The whole road on the real images ---
 
-// UTF-16 units (of the BMP) as UTF-8.
-std::string Utf8(const std::u16string& s) {
-    std::string r;
-    for (char16_t c : s) {
-        if (c < 0x80) {
-            r += static_cast<char>(c);
-        } else if (c < 0x800) {
-            r += static_cast<char>(0xC0 | (c >> 6));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            r += static_cast<char>(0xE0 | (c >> 12));
-            r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return r;
-}
-
-// The short names of the intact volume, read from its directories with a
-// reader of its own: long name (UTF-8) to short name (code page 437,
-// NAME.EXT). An entry without long name is known by its short name as the
-// case bits show it (how mtools stores "notes.txt").
-std::map<std::string, std::string> Short_Names(const RDiskImage& Img,
-                                               const std::vector<std::uint32_t>& Chain) {
-    std::map<std::string, std::string> names;
-    const int fd = open(Img.IntactPath.c_str(), O_RDONLY);
-    const std::size_t bytes = std::size_t{Img.SectorsPerCluster} * Img.BytesPerSector;
-    std::string buf(bytes, '\0');
-    std::u16string lfn[20];
-    bool inName = false;
-    for (std::uint32_t c : Chain) {
-        if (pread(fd, buf.data(), bytes,
-                  static_cast<off_t>(Img.Cluster_Sector(c) * Img.BytesPerSector)) !=
-            static_cast<ssize_t>(bytes))
-            break;
-        for (std::size_t at = 0; at + 32 <= bytes; at += 32) {
-            const auto* e = reinterpret_cast<const unsigned char*>(buf.data() + at);
-            if (e[0] == 0 || e[0] == 0xE5) {
-                inName = false;
-                continue;
-            }
-            if ((e[11] & 0x3F) == 0x0F) {
-                const int seq = e[0] & 0x1F;
-                if ((e[0] & 0x40) != 0) {
-                    for (auto& part : lfn)
-                        part.clear();
-                    inName = true;
-                }
-                static constexpr int places[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-                for (int p : places) {
-                    const char16_t u = static_cast<char16_t>(e[p] | (e[p + 1] << 8));
-                    if (u == 0 || u == 0xFFFF)
-                        break;
-                    if (seq >= 1 && seq <= 20)
-                        lfn[seq - 1] += u;
-                }
-                continue;
-            }
-            std::string name(reinterpret_cast<const char*>(e), 8),
-                ext(reinterpret_cast<const char*>(e) + 8, 3);
-            name = rtrim(name);
-            ext = rtrim(ext);
-            const std::string full = ext.empty() ? name : name + "." + ext;
-            std::string longName;
-            if (inName) {
-                std::u16string all;
-                for (const auto& part : lfn)
-                    all += part;
-                longName = Utf8(all);
-            } else {
-                auto lower = [](std::string x) {
-                    for (char& ch : x)
-                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                    return x;
-                };
-                const std::string n = (e[12] & 0x08) != 0 ? lower(name) : name;
-                const std::string x = (e[12] & 0x10) != 0 ? lower(ext) : ext;
-                longName = x.empty() ? n : n + "." + x;
-            }
-            inName = false;
-            if (full != "." && full != ".." && (e[11] & 0x08) == 0)
-                names[longName] = full;
-        }
-    }
-    close(fd);
-    return names;
-}
-
-// The short path of every entry of the manifest, "A/B" as "ROOT\\A~1\\B":
-// the components in code page 437.
-std::map<std::string, std::vector<std::string>> Short_Paths(const RDiskImage& Img) {
-    std::map<std::string, std::map<std::string, std::string>>
-        dirs; // directory path ("" root) -> names
-    dirs[""] = Short_Names(Img, Img.RootClusters);
-    std::map<std::string, std::vector<std::string>> paths;
-    for (const auto& e : Img.Entries) {
-        const std::string path = e.IsDir ? e.Path.substr(0, e.Path.size() - 1) : e.Path;
-        std::vector<std::string> parts;
-        std::string parent;
-        std::size_t from = 0;
-        while (true) {
-            const std::size_t slash = path.find('/', from);
-            const std::string part =
-                path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-            if (dirs.count(parent) == 0)
-                dirs[parent] = Short_Names(Img, Img.Find(parent + "/")->Clusters);
-            parts.push_back(dirs[parent].count(part) ? dirs[parent][part] : "?" + part);
-            if (slash == std::string::npos)
-                break;
-            parent = path.substr(0, slash);
-            from = slash + 1;
-        }
-        paths[e.Path] = parts;
-    }
-    return paths;
-}
-
-// A digest of the image's contents that reads only its data extents (a
-// write into a hole makes a new extent): the images are sparse and up to
-// 2 GB long.
-std::string Image_Digest(const std::string& Path) {
-    const int fd = open(Path.c_str(), O_RDONLY);
-    std::string all;
-    off_t end = lseek(fd, 0, SEEK_END);
-    for (off_t at = lseek(fd, 0, SEEK_DATA); at >= 0 && at < end;) {
-        off_t hole = lseek(fd, at, SEEK_HOLE);
-        std::string part(static_cast<std::size_t>(hole - at), '\0');
-        if (pread(fd, part.data(), part.size(), at) != static_cast<ssize_t>(part.size()))
-            break;
-        all += std::to_string(at) + ":" + part;
-        at = lseek(fd, hole, SEEK_DATA);
-    }
-    close(fd);
-    return Sha256_Hex(all) + "/" + std::to_string(end);
-}
-
-bool Contiguous(const RDiskEntry& E) {
-    for (std::size_t i = 1; i < E.Clusters.size(); ++i)
-        if (E.Clusters[i] != E.Clusters[i - 1] + 1)
-            return false;
-    return true;
-}
-
 TEST_F(CollectTest, RealVolumesComeBack) {
     TDriveHandler::Register();
     TVerzEintrag::Register();
@@ -421,7 +278,7 @@ TEST_F(CollectTest, RealVolumesComeBack) {
             const RDiskImage* img = Disk_Image(spc, damage, &why);
             ASSERT_NE(img, nullptr) << why;
             const bool withFat = std::string(damage) != "fats";
-            const std::string before = Image_Digest(img->Path);
+            const std::string before = Data_Digest(img->Path);
             struct stat st0;
             ASSERT_EQ(stat(img->Path.c_str(), &st0), 0);
 
@@ -457,12 +314,12 @@ TEST_F(CollectTest, RealVolumesComeBack) {
                     found.emplace(Sha256_Hex(TScratchDir::Contents(f.path().string())),
                                   std::filesystem::relative(f.path(), dest.Path).string());
 
-            const auto shorts = Short_Paths(*img);
+            const auto shorts = Dos_Paths(*img);
             int files = 0, exact = 0, atPath = 0, contiguous = 0, contiguousBack = 0, names = 0,
                 namesKept = 0;
             std::vector<std::string> lost;
             for (const auto& e : img->Entries) {
-                const std::vector<std::string>& parts = shorts.at(e.Path);
+                const std::vector<std::string>& parts = shorts.at(e.Path).Parts;
                 std::string host = "ROOT", dos = "\\ROOT";
                 for (const auto& p : parts) {
                     host += "/" + Cp437_To_Utf8(p);
@@ -523,7 +380,7 @@ TEST_F(CollectTest, RealVolumesComeBack) {
             ASSERT_EQ(stat(img->Path.c_str(), &st1), 0);
             EXPECT_EQ(st1.st_mtim.tv_sec, st0.st_mtim.tv_sec);
             EXPECT_EQ(st1.st_mtim.tv_nsec, st0.st_mtim.tv_nsec);
-            EXPECT_EQ(Image_Digest(img->Path), before);
+            EXPECT_EQ(Data_Digest(img->Path), before);
         }
     }
     std::fclose(null);

@@ -79,6 +79,15 @@ struct RDiskImage {
 const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage,
                              std::string* WhyNot = nullptr, const std::string& Tree = "basic");
 
+// True when E's clusters follow each other without a gap (the only files
+// that come back whole without a FAT).
+inline bool Contiguous(const RDiskEntry& E) {
+    for (std::size_t i = 1; i < E.Clusters.size(); ++i)
+        if (E.Clusters[i] != E.Clusters[i - 1] + 1)
+            return false;
+    return true;
+}
+
 // What E holds on the intact image: its clusters in chain order, for a file
 // cut to its size (a deleted file's as it was before).
 std::string Entry_Bytes(const RDiskImage& Img, const RDiskEntry& E);
