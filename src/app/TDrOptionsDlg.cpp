@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "storage/SwapStream.h"
+#include "tv/views/DialogData.h"
 #include "tv/views/MessageBox.h"
 #include "tv/views/TButton.h"
 #include "tv/views/TCluster.h"
@@ -20,65 +21,35 @@ constexpr int SWAP_PATH_MAX = 80;
 constexpr int HVZ_EXCLUDE_MAX = 255;
 constexpr int LOG_FILE_MAX = 80;
 
-void Put_Word(Byte* P, Word V) {
-    P[0] = static_cast<Byte>(V);
-    P[1] = static_cast<Byte>(V >> 8);
-}
-Word Get_Word(const Byte* P) {
-    return static_cast<Word>(P[0] | (P[1] << 8));
-}
-
-// An input line's form: the length, then MaxLen characters.
-void Put_String(Byte*& P, const std::string& S, int MaxLen) {
-    std::size_t n =
-        S.size() < static_cast<std::size_t>(MaxLen) ? S.size() : static_cast<std::size_t>(MaxLen);
-    P[0] = static_cast<Byte>(n);
-    std::memset(P + 1, 0, static_cast<std::size_t>(MaxLen));
-    std::memcpy(P + 1, S.data(), n);
-    P += MaxLen + 1;
-}
-std::string Get_String(const Byte*& P, int MaxLen) {
-    std::size_t n = P[0] <= MaxLen ? P[0] : static_cast<std::size_t>(MaxLen);
-    std::string s(reinterpret_cast<const char*>(P + 1), n);
-    P += MaxLen + 1;
-    return s;
-}
-
 } // namespace
 
 RDrOptionsDaten::TDialogData RDrOptionsDaten::To_Dialog_Data() const {
     TDialogData d{};
     Byte* p = d.data();
-    Put_Word(p, SwapType);
-    p += 2;
-    Put_String(p, SwapPath, SWAP_PATH_MAX);
-    Put_String(p, HvzExclude, HVZ_EXCLUDE_MAX);
-    Put_String(p, LogFileName, LOG_FILE_MAX);
-    Put_Word(p, RecOptions);
-    p += 2;
-    Put_Word(p, static_cast<Word>(IdentificationStart & 0xFFFF));
-    Put_Word(p + 2,
-             static_cast<Word>((static_cast<std::uint32_t>(IdentificationStart) >> 16) & 0xFFFF));
-    p += 4;
-    Put_Word(p, static_cast<Word>(BadFileEntryAcceptance));
+    Put_Dialog_Word(p, SwapType);
+    Put_Dialog_String(p, SwapPath, SWAP_PATH_MAX);
+    Put_Dialog_String(p, HvzExclude, HVZ_EXCLUDE_MAX);
+    Put_Dialog_String(p, LogFileName, LOG_FILE_MAX);
+    Put_Dialog_Word(p, RecOptions);
+    Put_Dialog_Word(p, static_cast<Word>(IdentificationStart & 0xFFFF));
+    Put_Dialog_Word(
+        p, static_cast<Word>((static_cast<std::uint32_t>(IdentificationStart) >> 16) & 0xFFFF));
+    Put_Dialog_Word(p, static_cast<Word>(BadFileEntryAcceptance));
     return d;
 }
 
 RDrOptionsDaten RDrOptionsDaten::From_Dialog_Data(const TDialogData& Data) {
     RDrOptionsDaten r;
     const Byte* p = Data.data();
-    r.SwapType = Get_Word(p);
-    p += 2;
-    r.SwapPath = Get_String(p, SWAP_PATH_MAX);
-    r.HvzExclude = Get_String(p, HVZ_EXCLUDE_MAX);
-    r.LogFileName = Get_String(p, LOG_FILE_MAX);
-    r.RecOptions = Get_Word(p);
-    p += 2;
-    r.IdentificationStart =
-        static_cast<Longint>(static_cast<std::uint32_t>(Get_Word(p)) |
-                             (static_cast<std::uint32_t>(Get_Word(p + 2)) << 16));
-    p += 4;
-    r.BadFileEntryAcceptance = static_cast<Integer>(static_cast<std::int16_t>(Get_Word(p)));
+    r.SwapType = Get_Dialog_Word(p);
+    r.SwapPath = Get_Dialog_String(p, SWAP_PATH_MAX);
+    r.HvzExclude = Get_Dialog_String(p, HVZ_EXCLUDE_MAX);
+    r.LogFileName = Get_Dialog_String(p, LOG_FILE_MAX);
+    r.RecOptions = Get_Dialog_Word(p);
+    const std::uint32_t low = Get_Dialog_Word(p);
+    const std::uint32_t high = Get_Dialog_Word(p);
+    r.IdentificationStart = static_cast<Longint>(low | (high << 16));
+    r.BadFileEntryAcceptance = static_cast<Integer>(static_cast<std::int16_t>(Get_Dialog_Word(p)));
     return r;
 }
 

@@ -30,7 +30,8 @@ template <class F> int TOutlineViewer::Walk(F&& Action) {
         if (HasChildren(Node) && IsExpanded(Node)) {
             int n = GetNumChildren(Node);
             unsigned long childLines = Lines;
-            if (Level > 0 && !Last)
+            // Lines has a bit for each of the first 64 levels only.
+            if (Level > 0 && Level <= 64 && !Last)
                 childLines |= 1UL << (Level - 1);
             for (int i = 0; i < n && !stop; ++i)
                 self(self, GetChild(Node, i), Level + 1, childLines, i == n - 1);
@@ -45,7 +46,7 @@ std::string TOutlineViewer::GetGraph(int Level, unsigned long Lines, bool Last, 
     if (Level == 0)
         return g;
     for (int l = 1; l < Level; ++l)
-        g += (Lines & (1UL << (l - 1))) ? "\xB3 " : "  ";
+        g += (l <= 64 && (Lines & (1UL << (l - 1)))) ? "\xB3 " : "  ";
     g += Last ? "\xC0\xC4" : "\xC3\xC4";
     if (HasChildren(Node) && !IsExpanded(Node))
         g += '+';
