@@ -1,15 +1,39 @@
 #include "ui/TDrive.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
+#include <typeinfo>
 
+#include "nfs/OWalkControl.h"
+#include "nfs/TChain.h"
+#include "nfs/TFat.h"
+#include "nfs/TFileSystem.h"
 #include "shared/TAppInterface.h"
 #include "tv/objects/TStream.h"
 #include "tv/views/MessageBox.h"
 #include "tv/views/TDesktop.h"
 #include "tv/views/TProgram.h"
+#include "ui/TActionWindow.h"
+#include "ui/TAskCopyDlg.h"
+#include "ui/THexWindow.h"
 #include "ui/TStrukturInfo.h"
+#include "ui/TVirtualDrive.h"
+#include "util/CodePage.h"
+#include "util/Heap.h"
+#include "util/Paths.h"
+#include "util/Strings.h"
 
 namespace {
+
+// Files are viewed up to this many bytes (a block the viewer can count in
+// 16 bits, in whole lines).
+constexpr std::int64_t VIEW_FILE_MAX_BYTES = 65280;
+// Heap that must stay free beside the viewed file, and the least heap a
+// message box needs.
+constexpr Longint VIEW_FILE_HEAP_RESERVE = 20000;
+constexpr Longint VIEW_FILE_BOX_HEAP = 15000;
 
 void Log(const std::string& s) {
     if (Anwendung != nullptr)
@@ -93,4 +117,112 @@ IdentificationResult TDrive::Confirm_Structure() {
     }
     delete dialog;
     return r;
+}
+
+void TDrive::Show_Virtual_Drive(bool Modal) {
+    if (TProgram::Desktop == nullptr) {
+        TDriveHandler::Show_Virtual_Drive(Modal);
+        return;
+    }
+    auto* window = new TVirtualDrive(this);
+    if (Modal) {
+        TProgram::Desktop->ExecView(window);
+        delete window;
+    } else {
+        TProgram::Desktop->Insert(window);
+    }
+}
+
+void TDrive::View_File(TVerzEintrag* Entry) {
+    if (Entry == nullptr || Nfs == nullptr || Nfs->Fat == nullptr)
+        return;
+    std::unique_ptr<TChain> chain = Nfs->Fat->Get_Chain(Entry->GetStart());
+    if (chain == nullptr)
+        return;
+    // Never more per cluster than Get_Cluster fills, whatever the geometry.
+    const Longint sectors =
+        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    const std::int64_t clusterBytes = std::int64_t{sectors} * SECTOR_SIZE;
+    // The length is an unsigned 32-bit count on the disk.
+    std::int64_t length = static_cast<std::uint32_t>(Entry->GetLength());
+    if (chain->Cluster_Count() > 0 && length == 0 && Entry->IsDir())
+        length = std::int64_t{chain->Cluster_Count()} * Cluster.Size * SECTOR_SIZE;
+    if (length > VIEW_FILE_MAX_BYTES) {
+        length = VIEW_FILE_MAX_BYTES;
+        MessageBox("File is larger than 64k.  Display will be truncated",
+                   mfInformation | mfOKButton);
+    }
+    const Longint room = MaxAvail();
+    if (room < length + VIEW_FILE_HEAP_RESERVE) {
+        if (room >= VIEW_FILE_BOX_HEAP)
+            MessageBox("Not enough memory!", mfWarning | mfCancelButton);
+        else
+            std::printf("Not enough memory!\n");
+        return;
+    }
+    std::unique_ptr<Byte[]> buf(new (std::nothrow) Byte[static_cast<std::size_t>(length) + 1]);
+    if (buf == nullptr) {
+        MessageBox("Not enough memory!", mfWarning | mfCancelButton);
+        return;
+    }
+    std::int64_t offset = 0;
+    for (Integer r = 0; r < chain->Get_NoRuns() && offset < length && clusterBytes > 0; ++r) {
+        const ORun& run = chain->Get_Run(r);
+        for (Longint n = 0; n < run.Count() && offset < length; ++n) {
+            Get_Cluster(run.No(n));
+            const std::int64_t part = std::min(clusterBytes, length - offset);
+            std::memcpy(buf.get() + offset, Buf.get(), static_cast<std::size_t>(part));
+            offset += part;
+        }
+    }
+    // A chain shorter than the file leaves the rest zero.
+    if (offset < length)
+        std::memset(buf.get() + offset, 0, static_cast<std::size_t>(length - offset));
+    ViewBufAsHex(Entry->GetLongEntry(), std::move(buf), static_cast<Longint>(length));
+}
+
+void TDrive::Copy_Virtual_Drive(TObject* F) {
+    WalkControl.ReturnTo = RETURN_TO_ALL;
+    if (F == nullptr || TProgram::Desktop == nullptr)
+        return;
+    auto* dialog = new TAskCopyDlg(CopyOptions);
+    TAskCopyDlg::TDialogData data = TAskCopyDlg::To_Dialog_Data(CopyOptions);
+    dialog->SetData(data.data());
+    if (TProgram::Desktop->ExecView(dialog) != cmOK) {
+        delete dialog;
+        return;
+    }
+    std::unique_ptr<TActionWindow> made = TActionWindow::Init(0, 0, 60, 10, "Copy");
+    TActionWindow* window = made.release();
+    if (window != nullptr)
+        TProgram::Desktop->Insert(window);
+    dialog->GetData(data.data());
+    CopyOptions = TAskCopyDlg::From_Dialog_Data(data);
+    const bool includeSubs = CopyOptions.Options != 0;
+
+    // What the user typed is code page 437, as the screen shows it; the
+    // file system wants UTF-8.
+    const std::string typed = rtrim(ltrim(CopyOptions.Dest));
+    std::string toPath = FExpand(Cp437_To_Utf8(typed));
+    std::string shown = FExpand(typed);
+    for (std::string* p : {&toPath, &shown})
+        if (p->empty() || p->back() != '/')
+            *p += '/';
+    if (auto* node = dynamic_cast<TDir*>(F); node != nullptr && typeid(*node) == typeid(TDir)) {
+        const std::string dir = toPath + Target_Name(node->Name);
+        if (Force_Path(dir))
+            Retrieve_from_FET(node->ID, dir + "/", includeSubs, CopyOptions.FileMask);
+        else
+            MessageBox("Can't create directory " + shown + node->Name, mfError | mfCancelButton);
+    } else if (auto* entry = dynamic_cast<TVerzEintrag*>(F); entry != nullptr) {
+        const std::string target = toPath + Target_Name(entry->GetFullName());
+        if (entry->IsDir())
+            Retrieve_from_FET(entry->GetID(), target + "/", includeSubs, CopyOptions.FileMask);
+        else
+            Copy_File(entry, target);
+    }
+    // The user may have closed it meanwhile.
+    if (window != nullptr && TProgram::Desktop->IndexOf(window) >= 0)
+        TProgram::Desktop->Delete(window);
+    delete dialog;
 }

@@ -35,6 +35,17 @@ public:
     // (or no desktop) cancels.
     IdentificationResult Confirm_Structure() override;
 
+    // The virtual drive window over Nfs: run modally with Modal, else put
+    // on the desktop. Without a desktop the console form writes the tree.
+    void Show_Virtual_Drive(bool Modal) override;
+    // Reads the file of Entry (at most 65,280 bytes; a directory of length 0
+    // as all its clusters) and opens a hex window on it. Nothing happens
+    // without a chain; too little memory is reported.
+    void View_File(TVerzEintrag* Entry) override;
+    // The copy dialog, then F (a directory node, a directory entry or a
+    // file entry) copied to the destination it names, in the "Copy" window.
+    void Copy_Virtual_Drive(TObject* F) override;
+
     RAskCopyDaten CopyOptions;
 
 protected:

@@ -23,7 +23,8 @@
 #include "support/EntryBuilder.h"
 #include "support/TFakeSectorReader.h"
 
-struct TNfsVolume {
+// H is the handler class: TDriveHandler, or the program's drive object.
+template <class H> struct TNfsVolumeOf {
     static constexpr Longint SIZE = 4; // sectors per cluster
     static constexpr Longint CLUSTER0 = 100;
     static constexpr Longint LAST = 200;
@@ -31,11 +32,11 @@ struct TNfsVolume {
     static constexpr Longint BYTES = SIZE * SECTOR_SIZE; // per cluster
 
     TFakeSectorReader* Disk = nullptr; // owned by D's sector source; nullptr over a file
-    std::unique_ptr<TDriveHandler> D;
+    std::unique_ptr<H> D;
     FILE* Null = nullptr;
 
     // Over a memory disk, or over Reader (an image file) as drive Drive.
-    explicit TNfsVolume(std::unique_ptr<TSectorReader> Reader = nullptr, Integer Drive = 0x80) {
+    explicit TNfsVolumeOf(std::unique_ptr<TSectorReader> Reader = nullptr, Integer Drive = 0x80) {
         Set_Stream_Strategy("M");
         if (Reader == nullptr) {
             auto mem = std::make_unique<TFakeSectorReader>(SECTORS);
@@ -44,7 +45,7 @@ struct TNfsVolume {
                 Fill(c);
             Reader = std::move(mem);
         }
-        D = TDriveHandler::Init(
+        D = H::Init(
             Drive, TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, Drive, std::move(Reader)));
         D->Cluster.Size = SIZE;
         D->Cluster.Last = LAST;
@@ -59,7 +60,7 @@ struct TNfsVolume {
         D->Nfs->Create_FET();
         D->Nfs->Create_LFN();
     }
-    ~TNfsVolume() {
+    ~TNfsVolumeOf() {
         D.reset();
         if (Null != nullptr)
             std::fclose(Null);
@@ -123,3 +124,5 @@ struct TNfsVolume {
     }
     void Sorted() { D->Nfs->FET->Sort_it(); }
 };
+
+using TNfsVolume = TNfsVolumeOf<TDriveHandler>;

@@ -1,0 +1,76 @@
+#include "ui/TDateiInfo.h"
+
+#include <new>
+
+#include "drive/TDriveHandler.h"
+#include "nfs/TChain.h"
+#include "nfs/TFat.h"
+#include "nfs/TFileSystem.h"
+#include "nfs/TLongFileNameTable.h"
+#include "nfs/TVerzEintrag.h"
+#include "tv/views/TButton.h"
+#include "tv/views/TMemo.h"
+#include "tv/views/TScrollBar.h"
+#include "util/Strings.h"
+
+namespace {
+
+constexpr Word INFO_MEMO_BYTES = 10000;
+constexpr int CLUSTERS_PER_LINE = 6;
+constexpr char CRLF[] = "\r\n";
+
+} // namespace
+
+std::string Datei_Info_Report(TDriveHandler& Drive, const TVerzEintrag& Entry, std::size_t Limit) {
+    std::string r;
+    r += "Attributes:     " + Entry.GetAttr() + CRLF;
+    r += "Date:           " + Entry.GetGermanDate() + CRLF;
+    r += "Time:           " + Entry.GetTime() + CRLF;
+    r += "Length:         " + l2exts(Entry.GetLength()) + CRLF;
+    r += "Start:          " + l2exts(Entry.GetStart()) + CRLF;
+    r += "Group:          " + l2exts(Entry.GetGroup()) + CRLF;
+    r += "Id:             " + l2exts(Entry.GetID()) + CRLF;
+    std::string longName;
+    if (Drive.Nfs != nullptr && Drive.Nfs->LFN != nullptr)
+        longName = Drive.Nfs->LFN->Get_LFN(Entry.GetStart());
+    r += "Long file name: " + (longName.empty() ? std::string("(none)") : "\"" + longName + "\"") +
+         CRLF;
+    r += "Methode:     " + Entry.GetRetrieval() + CRLF;
+    r += "Chaining:";
+    std::unique_ptr<TChain> chain = Drive.Nfs != nullptr && Drive.Nfs->Fat != nullptr
+                                        ? Drive.Nfs->Fat->Get_Chain(Entry.GetStart())
+                                        : nullptr;
+    if (chain == nullptr) {
+        r += "  <none>";
+        return r;
+    }
+    // Run by run: a chain of millions of clusters is never spelled out
+    // beyond what can be shown.
+    std::int64_t i = 0;
+    for (Integer run = 0; run < chain->Get_NoRuns() && r.size() <= Limit; ++run) {
+        const ORun& o = chain->Get_Run(run);
+        for (Longint n = 0; n < o.Count() && r.size() <= Limit; ++n, ++i) {
+            if (i % CLUSTERS_PER_LINE == 0)
+                r += CRLF;
+            r += Hex(o.No(n), 8) + '\xC4';
+        }
+    }
+    r += chain->Complete ? '\xB3' : '?';
+    return r;
+}
+
+TDateiInfo::TDateiInfo(TDriveHandler* Drive, const TVerzEintrag* Entry)
+    : TDialog(TRect(10, 5, 71, 20), Entry != nullptr ? Entry->GetFullName() : std::string()) {
+    if (Drive == nullptr || Entry == nullptr)
+        return;
+    TScrollBar* h = StandardScrollBar(sbHorizontal | sbHandleKeyboard);
+    TScrollBar* v = StandardScrollBar(sbVertical | sbHandleKeyboard);
+    Memo = new (std::nothrow)
+        TMemo(TRect(1, 1, Size.X - 1, Size.Y - 3), h, v, nullptr, INFO_MEMO_BYTES);
+    if (Memo == nullptr)
+        return;
+    Memo->InsertText(Datei_Info_Report(*Drive, *Entry, INFO_MEMO_BYTES));
+    Memo->Options &= static_cast<Word>(~ofSelectable);
+    Insert(new TButton(TRect(25, Size.Y - 3, 35, Size.Y - 1), "~O~k", cmOK, bfDefault));
+    Insert(Memo);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The directory tree of a virtual drive, always wholly expanded. Whenever
+// the focused line changes, the file list of the same window is loaded with
+// the entries of the focused directory; F7 (cmCopyfile) copies that
+// directory.
+
+#include "tv/views/TOutlineViewer.h"
+
+class TDriveHandler;
+class TDir;
+class TListBox;
+
+class TDirOutline : public TOutlineViewer {
+public:
+    // ADrive and AListBox must outlive the outline.
+    TDirOutline(const TRect& Bounds, TScrollBar* AHScrollBar, TScrollBar* AVScrollBar,
+                TDriveHandler* ADrive, TListBox* AListBox);
+
+    void HandleEvent(TEvent& Event) override;
+    // The root directory of the new file system; nullptr without one.
+    void* GetRoot() override;
+    int GetNumChildren(void* Node) override;
+    void* GetChild(void* Node, int I) override;
+    std::string GetText(void* Node) override;
+    bool IsExpanded(void* Node) override;
+    bool HasChildren(void* Node) override;
+    // The tree cannot be collapsed: does nothing.
+    void Adjust(void* Node, bool Expand) override;
+
+    // The directory on the focused line, nullptr when there is none.
+    TDir* GetFocusedNode();
+
+    TDriveHandler* Drive;
+    TListBox* ListBox;
+    // The line whose files the list shows; -1 before the first load.
+    int LastFOC = -1;
+};
