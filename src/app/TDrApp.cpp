@@ -1,26 +1,32 @@
 #include "app/TDrApp.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/DrInit.h"
 #include "app/HeapError.h"
 #include "app/TMyDesktop.h"
 #include "drive/Register_Types.h"
+#include "nfs/LfnBatch.h"
 #include "sector/DiskSources.h"
 #include "sector/TPhysicalDrive.h"
 #include "storage/SwapStream.h"
+#include "tv/objects/TBufStream.h"
 #include "tv/views/MessageBox.h"
 #include "tv/views/TDesktop.h"
 #include "tv/views/TStatusLine.h"
+#include "ui/InputBoxWithMore.h"
+#include "ui/RecoveryFile.h"
 #include "ui/TActionWindow.h"
 #include "ui/TCopyRightView.h"
+#include "ui/TDateiListbox.h"
 #include "ui/TDrive.h"
 #include "ui/TDriveView.h"
 #include "ui/TMoreHeapView.h"
 #include "ui/TRecoverAction.h"
 #include "ui/TRecoverProgress.h"
 #include "ui/TRecoveryStatus.h"
+#include "ui/TVirtualDrive.h"
 #include "util/Heap.h"
 #include "util/Paths.h"
 
@@ -30,6 +36,13 @@ constexpr Integer LAST_DRIVE = 133;
 constexpr Longint MIN_SWAP_MEMORY_BYTES = 8000000;
 constexpr Longint MIN_SWAP_DISK_BYTES = 10000000;
 constexpr std::size_t SWAP_PATH_MAX = 80;
+constexpr Byte FILE_NAME_MAX = 67;
+constexpr Integer FILE_NAME_EXPLANATION_LINES = 2;
+constexpr Word LFN_BATCH_BUFFER_SIZE = 1024; // bytes
+// The recovery status a finished collection leaves (phase 4, DONE).
+constexpr Longint STATUS_DONE = 0x0400;
+constexpr const char* NOT_ON_THE_RECOVERED_DRIVE =
+    "***CAUTION: DO NOT WRITE THIS FILE TO THE DRIVE YOU ARE RECOVERING!";
 
 bool Is_Hard_Disk(Integer d) {
     return d >= FIRST_DISK_DRIVE && d <= LAST_DRIVE;
@@ -54,6 +67,20 @@ void Close_Window(TActionWindow* W) {
     // desktop.
     if (W != nullptr && TProgram::Desktop != nullptr && TProgram::Desktop->IndexOf(W) >= 0)
         TProgram::Desktop->Delete(W);
+}
+
+// The file name of a recovery file command, asked from an empty line; false
+// unless the box ends with OK.
+bool Ask_File_Name(const std::string& Title, const std::string& Explanation, std::string& Name) {
+    Name.clear();
+    return InputBoxWithMore(Title, "File name: ", Explanation, FILE_NAME_EXPLANATION_LINES, Name,
+                            FILE_NAME_MAX) == cmOK;
+}
+
+// False when Name exists and the user does not answer Yes to replacing it.
+bool May_Replace(const std::string& Name) {
+    return !FileExists(Name) || MessageBox("This file already exists, continue anyway?",
+                                           mfConfirmation | mfYesButton | mfNoButton) == cmYes;
 }
 
 } // namespace
@@ -87,6 +114,12 @@ TDrApp::~TDrApp() {
     // Stays until the desktop goes.
     Open_Window(TActionWindow::Init(0, 0, 60, 10, "Vellomar shut down"));
     Notify("Shut down drive informations (please wait)...");
+    // The windows that show the drive go first: they would draw from it
+    // while the desktop is taken down.
+    if (Desktop != nullptr)
+        while (TView* v = Desktop->FirstThat(
+                   [](TView* P) { return dynamic_cast<TVirtualDrive*>(P) != nullptr; }))
+            Desktop->Delete(v);
     Drive.reset();
     Dispose_Heap_Error_Handler();
     if (DrApp == this)
@@ -126,9 +159,15 @@ void TDrApp::HandleEvent(TEvent& Event) {
         Start_Recovery(Event);
         break;
     case cmSaveRecovery:
+        SaveRecovery();
+        ClearEvent(Event);
+        break;
     case cmLoadRecovery:
+        LoadRecovery();
+        ClearEvent(Event);
+        break;
     case cmCreateLFN:
-        // Offered once the virtual drive exists (Idle keeps them disabled).
+        CreateLfn(Drive.get());
         ClearEvent(Event);
         break;
     case cmAbout:
@@ -170,15 +209,24 @@ void TDrApp::Start_Recovery(TEvent& Event) {
 
 void TDrApp::Idle() {
     TAnwendung::Idle();
-    // No virtual drive window exists yet, so its commands stay off.
-    for (Word c : {cmSaveRecovery, cmCreateLFN, cmCopyfile, cmViewfile})
-        DisableCommand(c);
-    if (Is_Hard_Disk(Get_Current_Drive_View()) && Drive == nullptr)
-        EnableCommand(cmStartRecovery);
+    // The virtual drive's commands while its window is on top; viewing
+    // needs a file, so the file list must have the focus.
+    auto* drive = Desktop != nullptr ? dynamic_cast<TVirtualDrive*>(Desktop->Current) : nullptr;
+    for (Word c : {cmSaveRecovery, cmCreateLFN, cmCopyfile})
+        drive != nullptr ? EnableCommand(c) : DisableCommand(c);
+    if (drive != nullptr && dynamic_cast<TDateiListbox*>(drive->Current) != nullptr)
+        EnableCommand(cmViewfile);
     else
+        DisableCommand(cmViewfile);
+    // A loaded recovery stands for a started one: both need the disk's box
+    // and no drive object yet.
+    if (Is_Hard_Disk(Get_Current_Drive_View()) && Drive == nullptr) {
+        EnableCommand(cmStartRecovery);
+        EnableCommand(cmLoadRecovery);
+    } else {
         DisableCommand(cmStartRecovery);
-    // Loading needs the recovery file commands, which are not offered yet.
-    DisableCommand(cmLoadRecovery);
+        DisableCommand(cmLoadRecovery);
+    }
     EnableCommand(cmNext);
     EnableCommand(cmPrev);
     // The inherited pass announced the changes before these; announce them
@@ -267,40 +315,111 @@ void TDrApp::StepIdentify(TDrive* ADrive, TEvent& Event) {
     Desktop->Redraw();
 }
 
+void TDrApp::SaveRecovery() {
+    if (Drive == nullptr)
+        return;
+    std::string name;
+    if (!Ask_File_Name("Save this recovery", NOT_ON_THE_RECOVERED_DRIVE, name) ||
+        !May_Replace(name))
+        return;
+    // The window opens only once the file exists: a name that cannot be
+    // created is told on its own, with nothing logged about saving.
+    TActionWindow* w = nullptr;
+    std::string error;
+    bool saved = Write_Recovery_File(name, *Drive, error, [&] {
+        w = Open_Window(TActionWindow::Init(0, 0, 60, 10, "Save Recovery"));
+        Notify("Saving current recovery...");
+    });
+    if (saved)
+        MessageBox("Current recovery successfully stored", mfInformation | mfOKButton);
+    else
+        MessageBox(error, mfError | mfCancelButton);
+    Close_Window(w);
+}
+
+void TDrApp::LoadRecovery() {
+    if (!CheckSwap())
+        return;
+    auto* box = Desktop != nullptr ? dynamic_cast<TDriveView*>(Desktop->Current) : nullptr;
+    if (box == nullptr) {
+        MessageBox("No drive selected", mfError | mfCancelButton);
+        return;
+    }
+    // Taken now: the window that follows becomes the desktop's current view.
+    const Integer drvNo = box->DrvNo;
+    const Longint totalSectors = box->Geo.SekCount;
+    std::string name;
+    if (!Ask_File_Name("Load previous recovery",
+                       "Please enter the file name of a recovery file you created in a previous "
+                       "run of VELL32.",
+                       name))
+        return;
+    // The log starts anew only for a file that is a recovery file; its
+    // loading lines are the first of the new log.
+    TActionWindow* w = nullptr;
+    std::unique_ptr<TDrive> loaded;
+    std::string error;
+    bool read = Read_Recovery_File(name, totalSectors, loaded, error, [&] {
+        SetupNotificationLog(DrOptions.LogFileName);
+        Integer y = Step_Window_Top(drvNo);
+        w = Open_Window(TActionWindow::Init2(0, y, 61, y + 9, "Load Recovery"));
+    });
+    Close_Window(w);
+    if (!read) {
+        // A file that exists but cannot be opened ends without a word.
+        if (!error.empty())
+            MessageBox(error, mfError | mfCancelButton);
+        return;
+    }
+    loaded->Drive = drvNo;
+    loaded->PhysDrive = TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drvNo);
+    if (loaded->PhysDrive == nullptr) {
+        MessageBox("Install of drive handler failed", mfError | mfCancelButton);
+        return;
+    }
+    Broadcast_Value(cmDisableOtherDrives, drvNo);
+    // As in Start_Recovery: the screen answers, not the terminal behind it.
+    loaded->ConsoleIn = nullptr;
+    loaded->ConsoleOut = nullptr;
+    Drive = std::move(loaded);
+    Broadcast_Value(cmChangeRecoveryStatus, STATUS_DONE);
+    Notify("Creating virtual drive (please wait)...");
+    Drive->Show_Virtual_Drive(false);
+}
+
+void TDrApp::CreateLfn(TDrive* ADrive) {
+    std::string name;
+    if (!Ask_File_Name("Create Long Name Batch", NOT_ON_THE_RECOVERED_DRIVE, name) ||
+        !May_Replace(name))
+        return;
+    TActionWindow* w = nullptr;
+    {
+        TBufStream bat(name, stCreate, LFN_BATCH_BUFFER_SIZE);
+        // Flushed at once, so that a disk without room is told here and not
+        // lost when the file is closed.
+        if (bat.Status == stOk && Write_Lfn_Batch_Head(bat))
+            bat.Flush();
+        if (bat.Status != stOk) {
+            MessageBox("Error " + std::to_string(bat.ErrorInfo) + " creating file " + name,
+                       mfError | mfCancelButton);
+            return;
+        }
+        w = Open_Window(TActionWindow::Init(0, 0, 60, 10, "Creating Long File Name Batch"));
+        Notify("Creating LFN batch...");
+        if (ADrive != nullptr)
+            ADrive->Create_Lfn_Batch(bat);
+        // Closed here; what the close reports is not told.
+    }
+    Close_Window(w);
+}
+
 void TDrApp::StepCollectCluster(TDrive* ADrive, TEvent& Event) {
     Integer y = Step_Window_Top(ADrive->Drive);
     TActionWindow* w = Open_Window(TActionWindow::Init2(0, y, 61, y + 9, "Collect Cluster"));
     ADrive->Collect_Cluster();
-    Log_Tree(ADrive);
     ClearEvent(Event);
     Close_Window(w);
     Desktop->Redraw();
-}
-
-void TDrApp::Log_Tree(TDrive* ADrive) {
-    // Until the virtual drive can be browsed, the recovered tree goes to the
-    // log through the handler's console form.
-    if (ADrive->Nfs == nullptr)
-        return;
-    char* text = nullptr;
-    std::size_t size = 0;
-    FILE* tree = open_memstream(&text, &size);
-    if (tree == nullptr)
-        return;
-    ADrive->ConsoleOut = tree;
-    ADrive->Show_Virtual_Drive(false);
-    ADrive->ConsoleOut = nullptr;
-    std::fclose(tree);
-    std::string all(text, size);
-    std::free(text);
-    std::size_t from = 0;
-    while (from < all.size()) {
-        std::size_t end = all.find('\n', from);
-        if (end == std::string::npos)
-            end = all.size();
-        Notify(all.substr(from, end - from));
-        from = end + 1;
-    }
 }
 
 Word TDrApp::Get_Cluster_Size() {

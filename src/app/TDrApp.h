@@ -31,8 +31,8 @@ public:
 
     // The quit question while a recovery could be saved, then the commands.
     void HandleEvent(TEvent& Event) override;
-    // Command enabling (start only while a drive box is current and no drive
-    // object exists).
+    // Command enabling (start and load only while a drive box is current and
+    // no drive object exists).
     void Idle() override;
     // The gadgets, the free-EMS view, the banner and the spinner.
     void Update() override;
@@ -51,6 +51,22 @@ public:
     virtual Longint Swap_Room(Word SwapType);
     // The identification of Drive in its action window; clears Event.
     void StepIdentify(TDrive* Drive, TEvent& Event);
+
+    // The recovery files. Each asks for a file name (at most 67 characters)
+    // and reports every failure in an error box; an existing file is only
+    // replaced after Yes to "This file already exists, continue anyway?".
+    //
+    // Writes the drive object into a recovery file; nothing without one.
+    void SaveRecovery();
+    // Reads a recovery file of the disk of the current drive box into a new
+    // drive object attached to that disk, which replaces Drive; its virtual
+    // drive is shown. A file of another disk size, a damaged one or a drive
+    // that cannot be attached changes nothing but the log, which starts anew
+    // once the file is known to be a recovery file.
+    void LoadRecovery();
+    // Writes the long-name batch: the head lines, then the "ren" lines of
+    // Drive (none when Drive is nullptr). Drive must outlive the call.
+    void CreateLfn(TDrive* Drive);
     // The collection of Drive in its action window; clears Event.
     void StepCollectCluster(TDrive* Drive, TEvent& Event);
 
@@ -77,7 +93,6 @@ public:
 
 private:
     void Start_Recovery(TEvent& Event);
-    void Log_Tree(TDrive* Drive);
 };
 
 // The one application of the run; nullptr while there is none.

@@ -18,12 +18,15 @@ std::string Stream_Error(const TStream& S, const std::string& What, const std::s
 
 } // namespace
 
-bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::string& Error) {
+bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::string& Error,
+                         const std::function<void()>& Created) {
     TBufStream s(Path, stCreate, RECOVERY_BUFFER_SIZE);
     if (s.Status != stOk) {
         Error = Stream_Error(s, "initializing", Path);
         return false;
     }
+    if (Created)
+        Created();
     s.Write(RECOVERY_SIGNATURE, SIGNATURE_SIZE);
     s.Put(&Drive);
     // The window is written out here, so that a full disk is seen now and
@@ -37,7 +40,7 @@ bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::stri
 }
 
 bool Read_Recovery_File(const std::string& Path, Longint TotalSectors, std::unique_ptr<TDrive>& Out,
-                        std::string& Error) {
+                        std::string& Error, const std::function<void()>& Recognised) {
     if (!FileExists(Path)) {
         Error = "File does not exist.";
         return false;
@@ -54,6 +57,8 @@ bool Read_Recovery_File(const std::string& Path, Longint TotalSectors, std::uniq
         Error = "This is not a VELL32 recovery file!";
         return false;
     }
+    if (Recognised)
+        Recognised();
     std::unique_ptr<TStreamable> object = s.Get({otDrive});
     auto* drive = dynamic_cast<TDrive*>(object.get());
     if (s.Status != stOk || drive == nullptr) {

@@ -3,6 +3,7 @@
 // drive object (type 1500) as one stream object, nothing after it. Written
 // and read through a buffered file stream with a 1024-byte buffer.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,10 @@ constexpr Word RECOVERY_BUFFER_SIZE = 1024;
 // False with Error set when the stream fails: "Error (" + status + "," +
 // error information + ") initializing file " + Path when the file cannot be
 // created (nothing written), "... writing file " + Path when a write fails
-// (the file is incomplete). Drive is not changed.
-bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::string& Error);
+// (the file is incomplete). Drive is not changed. Created, when given, is
+// called once the file exists and before anything is written.
+bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::string& Error,
+                         const std::function<void()>& Created = {});
 
 // Reads the drive object of the recovery file Path, opened read-only. True
 // with Out the loaded drive (no sector source, Drive 255: the caller
@@ -29,5 +32,7 @@ bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::stri
 // failed!" (the object is missing or damaged) or "ERROR: The parameters of
 // the selected drive are different from the previous recovery" (its
 // TotalSectors is not TotalSectors; the loaded object is discarded).
+// Recognised, when given, is called once the signature has been read and
+// before the drive object is.
 bool Read_Recovery_File(const std::string& Path, Longint TotalSectors, std::unique_ptr<TDrive>& Out,
-                        std::string& Error);
+                        std::string& Error, const std::function<void()>& Recognised = {});

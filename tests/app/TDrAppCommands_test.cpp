@@ -45,17 +45,6 @@ const char* Name(EState S) {
     return "?";
 }
 
-// Text with line ends and runs of spaces as single spaces.
-std::string Flat(const std::string& Text) {
-    std::string flat;
-    for (char ch : Text) {
-        char c = ch == '\n' ? ' ' : ch;
-        if (c != ' ' || (!flat.empty() && flat.back() != ' '))
-            flat += c;
-    }
-    return flat;
-}
-
 // One input: a key, or (Key 0) a command event.
 struct RInput {
     Word Key = 0;
@@ -83,28 +72,14 @@ protected:
         }
         return true;
     }
-    // The inside of the modal view on top as one line (a message box's text
-    // however it is wrapped); empty while the application itself is on top.
-    std::string Top_Text() const {
-        TView* top = App->TopView();
-        if (top == App.get() || top == nullptr)
-            return "";
-        int x = top->Origin.X, y = top->Origin.Y;
-        for (TView* p = top->Owner; p != nullptr; p = p->Owner) {
-            x += p->Origin.X;
-            y += p->Origin.Y;
-        }
-        return Flat(Screen.TextUtf8(x + 1, y + 1, top->Size.X - 2, top->Size.Y - 2));
-    }
     // Text is on the screen, or inside the modal view on top.
     bool Reads(const std::string& Text) const {
         return Shows(Text) || Top_Text().find(Text) != std::string::npos;
     }
 };
 
-// The idle pass keeps the command set in step with the screen. Load stays
-// off even where a recovery could be started: loading a recovery file is
-// not offered yet (once it is, it follows cmStartRecovery's column).
+// The idle pass keeps the command set in step with the screen. Loading a
+// recovery file is offered exactly where a recovery could be started.
 TEST_F(TDrAppCommandsTest, IdleEnablesWhatTheStateOffers) {
     constexpr EState STATES[] = {EState::NoDisk, EState::OnBox, EState::DriveObject,
                                  EState::OnWindow};
@@ -114,7 +89,7 @@ TEST_F(TDrAppCommandsTest, IdleEnablesWhatTheStateOffers) {
     };
     const RCase cases[] = {
         {cmStartRecovery, {false, true, false, false}},
-        {cmLoadRecovery, {false, false, false, false}},
+        {cmLoadRecovery, {false, true, false, false}},
         {cmSaveRecovery, {false, false, false, false}},
         {cmCreateLFN, {false, false, false, false}},
         {cmCopyfile, {false, false, false, false}},
@@ -205,7 +180,8 @@ TEST_F(TDrAppCommandsTest, KeysAndCommandsDoWhatTheyOffer) {
         {"F7", EState::OnBox, {{kbF7}}, {}, 0, cmCopyfile},
         {"F8", EState::OnBox, {{kbF8}}, {}, 0, cmViewfile},
         {"F2", EState::OnBox, {{kbF2}}, {}, 0, cmSaveRecovery},
-        {"F3", EState::OnBox, {{kbF3}}, {}, 0, cmLoadRecovery},
+        {"F3", EState::OnBox, {{kbF3}}, {"Load previous recovery"}, cmLoadRecovery, 0},
+        {"F3", EState::DriveObject, {{kbF3}}, {}, 0, cmLoadRecovery},
         {"Alt+F t", EState::NoDisk, {{kbAltF}, {Key_From_Char('t')}}, {}, 0, cmStartRecovery},
         {"Alt+F b", EState::OnBox, {{kbAltF}, {Key_From_Char('b')}}, {}, 0, cmCreateLFN},
         {"Enter", EState::DriveObject, {{kbEnter}}, {}, 0, cmStartRecovery},
@@ -386,6 +362,8 @@ TEST_F(TDrAppCommandsTest, StepWindowsOpenAwayFromTheDriveBox) {
         App->OnIdle = [&] {
             if (App->TopView() == App.get())
                 Screen.PutKey(kbAltX);
+            else if (Reads("Do you want to save the current recovery?"))
+                Screen.PutKey(kbAltN);
         };
         Screen.PutCommand(cmStartRecovery);
         App->Run();

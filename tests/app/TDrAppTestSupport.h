@@ -78,6 +78,8 @@ protected:
         while (Screen.Pending() > 0)
             Screen.GetEvent(left, 0);
         Clear_Disk_Sources();
+        // A program before this one goes first: it takes its desktop along.
+        App.reset();
         for (const std::string& p : Paths)
             Add_Disk_Source(p);
         App = std::make_unique<TTestDrApp>();
@@ -87,6 +89,29 @@ protected:
     }
     std::string Snapshot() const { return Screen.Snapshot(); }
     bool Shows(const std::string& Text) const { return Snapshot().find(Text) != std::string::npos; }
+    // Text with line ends and runs of spaces as single spaces.
+    static std::string Flat(const std::string& Text) {
+        std::string flat;
+        for (char ch : Text) {
+            char c = ch == '\n' ? ' ' : ch;
+            if (c != ' ' || (!flat.empty() && flat.back() != ' '))
+                flat += c;
+        }
+        return flat;
+    }
+    // The inside of the modal view on top as one line (a message box's text
+    // however it is wrapped); empty while the application itself is on top.
+    std::string Top_Text() const {
+        TView* top = App->TopView();
+        if (top == App.get() || top == nullptr)
+            return "";
+        int x = top->Origin.X, y = top->Origin.Y;
+        for (TView* p = top->Owner; p != nullptr; p = p->Owner) {
+            x += p->Origin.X;
+            y += p->Origin.Y;
+        }
+        return Flat(Screen.TextUtf8(x + 1, y + 1, top->Size.X - 2, top->Size.Y - 2));
+    }
 
     TMemoryScreen Screen{80, 25};
     std::unique_ptr<TTestDrApp> App;

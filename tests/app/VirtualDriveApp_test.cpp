@@ -1,0 +1,387 @@
+// The whole program on the memory screen, from the drive box to copied
+// files and a saved recovery: identification with the structure dialog,
+// the virtual drive with its outline and file list, the information
+// dialog, the hex view, copying a file and a directory, saving, the
+// long-name batch, and loading the recovery in a new program instance.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "app/TDrAppTestSupport.h"
+#include "nfs/TDir.h"
+#include "nfs/TFileSystem.h"
+#include "nfs/TVerzEintrag.h"
+#include "support/DiskImages.h"
+#include "support/ScratchDir.h"
+#include "tv/views/TDesktop.h"
+#include "ui/TDateiInfo.h"
+#include "ui/TDateiListbox.h"
+#include "ui/TDirOutline.h"
+#include "ui/TDrive.h"
+#include "ui/THexViewer.h"
+#include "ui/THexWindow.h"
+#include "ui/TVirtualDrive.h"
+#include "util/Strings.h"
+
+namespace {
+
+std::string Read_File(const std::string& Path) {
+    std::ifstream f(Path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The bytes of a file of the intact image, along its chain.
+std::string Image_File(const RDiskImage& Img, const RDiskEntry& E) {
+    std::ifstream f(Img.IntactPath, std::ios::binary);
+    std::string bytes;
+    const std::size_t clusterBytes = std::size_t{Img.SectorsPerCluster} * 512;
+    for (std::uint32_t c : E.Clusters) {
+        std::string part(clusterBytes, '\0');
+        f.seekg(static_cast<std::streamoff>(Img.Cluster_Sector(c) * 512));
+        f.read(part.data(), static_cast<std::streamsize>(part.size()));
+        bytes += part;
+    }
+    bytes.resize(static_cast<std::size_t>(E.SizeBytes));
+    return bytes;
+}
+
+// The tree as indented 8.3 names, one directory a line.
+void Walk(const TDir& D, int Depth, std::string& Out) {
+    Out += std::string(static_cast<std::size_t>(2 * Depth), ' ') + D.Name + "\n";
+    for (int i = 0; i < D.Count(); ++i)
+        if (auto* c = dynamic_cast<const TDir*>(D.At(i)))
+            Walk(*c, Depth + 1, Out);
+}
+
+// The lines a file list shows.
+std::vector<std::string> List_Lines(TDateiListbox* L) {
+    std::vector<std::string> v;
+    for (int i = 0; i < L->Range; ++i)
+        v.push_back(L->GetText(i, 255));
+    return v;
+}
+
+class VirtualDriveAppTest : public TDrAppTest {
+protected:
+    // Runs the program and the steps in order, each at an idle pass of an
+    // event loop with no input left (an empty event goes first: action
+    // windows run idle passes inside a command, where keys would reach the
+    // wrong view). A step answers whether it was ready and acted; while it
+    // is not, the program is kept waiting, but not for ever.
+    void Run_Steps(std::vector<std::function<bool()>> Steps) {
+        std::size_t next = 0;
+        bool armed = false;
+        int waits = 0;
+        App->OnIdle = [&] {
+            if (Screen.Pending() > 0 || next >= Steps.size())
+                return;
+            if (armed && Steps[next]()) {
+                ++next;
+                armed = false;
+                return;
+            }
+            armed = true;
+            if (++waits < 100000)
+                Screen.PutEvent(TEvent{});
+
+        };
+        App->Run();
+        EXPECT_EQ(next, Steps.size()) << "stuck before step " << next << "\n" << Snapshot();
+    }
+    // Whether the screen or the box on top (however it wraps) shows Text.
+    bool Reads(const std::string& Text) const {
+        return Shows(Text) || Top_Text().find(Text) != std::string::npos;
+    }
+    TVirtualDrive* Window() const {
+        return TProgram::Desktop != nullptr
+                   ? dynamic_cast<TVirtualDrive*>(TProgram::Desktop->Current)
+                   : nullptr;
+    }
+    // Presses Down (or Up) until the outline's focused directory is Name.
+    bool Focus_Dir(const std::string& Name) {
+        TVirtualDrive* w = Window();
+        for (int i = 0; w != nullptr; ++i) {
+            void* n = w->Outline->GetNode(i);
+            if (n == nullptr)
+                return false;
+            if (static_cast<TDir*>(n)->Name == Name) {
+                for (int k = w->Outline->Foc; k < i; ++k)
+                    Screen.PutKey(kbDown);
+                for (int k = w->Outline->Foc; k > i; --k)
+                    Screen.PutKey(kbUp);
+                return true;
+            }
+        }
+        return false;
+    }
+    // The index in the file list of the entry of Length bytes.
+    int Entry_Of_Length(Longint Length) {
+        TCollection* l = Window()->FileList->List;
+        for (int i = 0; l != nullptr && i < l->Count(); ++i)
+            if (dynamic_cast<TVerzEintrag*>(l->At(i))->GetLength() == Length)
+                return i;
+        return -1;
+    }
+    // The raw cells of row Y of view V.
+    std::string Cells(TView* V, int Y, int Count) const {
+        TPoint p = V->MakeGlobal({0, Y});
+        std::string s;
+        for (int x = 0; x < Count; ++x)
+            s += static_cast<char>(Screen.CharAt(p.X + x, p.Y));
+        return s;
+    }
+};
+
+TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    const RDiskEntry* small = img->Find("Sizes/Exactly 512.bin");
+    ASSERT_NE(small, nullptr);
+    TScratchDir dir;
+    const std::string recovery = dir.Path + "/disk.rec";
+    const std::string batch = dir.Path + "/names.bat";
+
+    // --- The first run: recover, browse, view, copy, save, batch. ---
+    Start(img->Path);
+    App->DrOptions.RecOptions = opLfnSupport; // automatic identification off
+    int dialogs = 0;
+    bool sawReport = false;
+    std::string info, hexRow0, hexRow1;
+    std::vector<std::string> sizesList;
+    std::string tree;
+    int hexLines = 0;
+    bool listFollowed = false;
+    bool viewOffInTree = true;
+    Run_Steps({
+        [&] { Screen.PutKey(kbEnter); return true; }, // RECOVER on the drive box
+        [&] { // the structure dialog: search again once, then accept
+            if (!Shows("Drive structure"))
+                return false;
+            sawReport = sawReport || Shows("Cluster size: 8");
+            Screen.PutKey(++dialogs == 1 ? kbAltS : kbEnter);
+            return dialogs == 2;
+        },
+        [&] { // the virtual drive opens at the root
+            TVirtualDrive* w = Window();
+            if (w == nullptr)
+                return false;
+            EXPECT_TRUE(Shows("Virtual Drive")) << Snapshot();
+            EXPECT_EQ(w->Outline->GetFocusedNode()->Name, "ROOT");
+            EXPECT_TRUE(Shows("AUTOEXEC.BAT")) << Snapshot();
+            viewOffInTree = !TView::CommandEnabled(cmViewfile);
+            EXPECT_TRUE(TView::CommandEnabled(cmCopyfile));
+            EXPECT_TRUE(TView::CommandEnabled(cmSaveRecovery));
+            EXPECT_FALSE(TView::CommandEnabled(cmStartRecovery));
+            EXPECT_FALSE(TView::CommandEnabled(cmLoadRecovery));
+            return Focus_Dir("SIZES");
+        },
+        [&] { // the list follows the focus
+            TVirtualDrive* w = Window();
+            listFollowed = w->Outline->GetFocusedNode()->Name == "SIZES" && w->FileList->Range == 6 &&
+                           Shows("EXACTL~1.BIN");
+            sizesList = List_Lines(w->FileList);
+            Screen.PutKey(kbTab);
+            for (int i = 0; i < Entry_Of_Length(512); ++i)
+                Screen.PutKey(kbDown);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] { // the information dialog of the 512-byte file
+            if (dynamic_cast<TDateiInfo*>(App->TopView()) == nullptr)
+                return false;
+            info = Snapshot();
+            Screen.PutKey(kbEsc);
+            return true;
+        },
+        [&] { // F8 with the list focused: the hex view
+            if (Window() == nullptr)
+                return false;
+            EXPECT_TRUE(TView::CommandEnabled(cmViewfile));
+            Screen.PutKey(kbF8);
+            return true;
+        },
+        [&] {
+            auto* hex = dynamic_cast<THexWindow*>(TProgram::Desktop->Current);
+            if (hex == nullptr)
+                return false;
+            hexLines = hex->Interior->MaxLines;
+            hexRow0 = Cells(hex->Interior, 0, VWidth);
+            hexRow1 = Cells(hex->Interior, 1, VWidth);
+            Screen.PutKey(kbAltF3);
+            return true;
+        },
+        [&] { // F7 on the file: the copy dialog, a destination typed in
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbF7);
+            return true;
+        },
+        [&] {
+            if (!Shows("Copy Options"))
+                return false;
+            Screen.PutText(dir.Path + "/one");
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] { // back in the tree, F7 copies the whole directory
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbShiftTab);
+            Screen.PutKey(kbF7);
+            return true;
+        },
+        [&] {
+            if (!Shows("Copy Options"))
+                return false;
+            Screen.PutText(dir.Path + "/tree");
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] { // F2: save the recovery
+            if (Window() == nullptr)
+                return false;
+            Walk(*App->Drive->Nfs->Files, 0, tree);
+            Screen.PutKey(kbF2);
+            return true;
+        },
+        [&] {
+            if (!Shows("Save this recovery"))
+                return false;
+            Screen.PutText(recovery);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
+            if (!Reads("Current recovery successfully stored"))
+                return false;
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] { // File, Create Longname batch
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbAltF);
+            Screen.PutText("b");
+            return true;
+        },
+        [&] {
+            if (!Shows("Create Long Name Batch"))
+                return false;
+            Screen.PutText(batch);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] { // quit; the recovery is saved already
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbAltX);
+            return true;
+        },
+        [&] {
+            if (!Reads("Do you want to save the current recovery?"))
+                return false;
+            Screen.PutKey(kbAltN);
+            return true;
+        },
+    });
+    EXPECT_TRUE(sawReport);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(listFollowed) << tree;
+    EXPECT_TRUE(viewOffInTree) << "F8 is off while the tree has the focus";
+    EXPECT_NE(info.find("Length:                512 (x00000200)"), std::string::npos) << info;
+    EXPECT_NE(info.find("Long file name: \"Exactly 512.bin\""), std::string::npos) << info;
+    EXPECT_NE(info.find("Chaining:"), std::string::npos) << info;
+
+    // The hex view shows the file's own bytes, line for line.
+    const std::string bytes = Image_File(*img, *small);
+    ASSERT_EQ(bytes.size(), 512u);
+    EXPECT_EQ(hexLines, 32);
+    for (int line = 0; line < 2; ++line) {
+        std::string want = line == 0 ? "0000: " : "0010: ";
+        for (int i = 0; i < 16; ++i)
+            want += Hex(static_cast<Byte>(bytes[static_cast<std::size_t>(line * 16 + i)]), 2) + " ";
+        want += "\xB3" + bytes.substr(static_cast<std::size_t>(line * 16), 16);
+        EXPECT_EQ(line == 0 ? hexRow0 : hexRow1, want) << "line " << line;
+    }
+
+    // The copied file and the copied directory: bytes and dates.
+    const std::string one = dir.Path + "/one/EXACTL~1.BIN";
+    EXPECT_EQ(Read_File(one), bytes);
+    struct stat st;
+    ASSERT_EQ(stat(one.c_str(), &st), 0);
+    EXPECT_LE(std::abs(static_cast<long>(st.st_mtime) - 1700000000L), 2L) << st.st_mtime;
+    int copied = 0;
+    for (const RDiskEntry& e : img->Entries) {
+        if (e.IsDir || e.Path.rfind("Sizes/", 0) != 0)
+            continue;
+        ++copied;
+        std::string found;
+        for (const char* n : {"EXACTL~1.BIN", "EXACTL~2.BIN", "EXACTL~3.BIN", "EXACTL~4.BIN",
+                              "EXACTL~5.BIN", "EXACTL~6.BIN"}) {
+            const std::string f = Read_File(dir.Path + "/tree/SIZES/" + n);
+            if (f.size() == e.SizeBytes && Sha256_Hex(f) == e.Sha256)
+                found = n;
+        }
+        EXPECT_NE(found, "") << e.Path;
+    }
+    EXPECT_EQ(copied, 6);
+
+    // The recovery file and the batch.
+    EXPECT_EQ(Read_File(recovery).substr(0, 6), "VELL32");
+    const std::string lines = Read_File(batch);
+    EXPECT_EQ(lines.rfind("REM VELLOMAR long name batch created: ", 0), 0u) << lines;
+    EXPECT_NE(lines.find("ren \"\\ROOT\\SIZES\\EXACTL~1.BIN\" \"Exactly 512.bin\"\r\n"), std::string::npos)
+        << lines;
+    const RAskCopyDaten options = App->Drive->CopyOptions;
+    EXPECT_EQ(options.Dest, dir.Path + "/tree");
+
+    // --- A second run loads the recovery for the same disk. ---
+    Start(img->Path);
+    std::string loadedTree;
+    std::vector<std::string> loadedSizes;
+    RAskCopyDaten loadedOptions;
+    Run_Steps({
+        [&] { Screen.PutKey(kbF3); return true; },
+        [&] {
+            if (!Shows("Load previous recovery"))
+                return false;
+            Screen.PutText(recovery);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
+            TVirtualDrive* w = Window();
+            if (w == nullptr)
+                return false;
+            Walk(*App->Drive->Nfs->Files, 0, loadedTree);
+            loadedOptions = App->Drive->CopyOptions;
+            return Focus_Dir("SIZES");
+        },
+        [&] {
+            loadedSizes = List_Lines(Window()->FileList);
+            Screen.PutKey(kbAltX);
+            return true;
+        },
+        [&] {
+            if (!Reads("Do you want to save the current recovery?"))
+                return false;
+            Screen.PutKey(kbAltN);
+            return true;
+        },
+    });
+    EXPECT_EQ(loadedTree, tree);
+    EXPECT_EQ(loadedSizes, sizesList);
+    EXPECT_EQ(loadedOptions.Dest, options.Dest);
+    EXPECT_EQ(loadedOptions.FileMask, options.FileMask);
+    EXPECT_EQ(loadedOptions.Options, options.Options);
+}
+
+} // namespace
