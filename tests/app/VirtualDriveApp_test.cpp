@@ -16,6 +16,7 @@
 #include "nfs/TFileSystem.h"
 #include "nfs/TVerzEintrag.h"
 #include "support/DiskImages.h"
+#include "support/RunProgram.h"
 #include "support/ScratchDir.h"
 #include "tv/views/TDesktop.h"
 #include "ui/TDateiInfo.h"
@@ -382,6 +383,75 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     EXPECT_EQ(loadedOptions.Dest, options.Dest);
     EXPECT_EQ(loadedOptions.FileMask, options.FileMask);
     EXPECT_EQ(loadedOptions.Options, options.Options);
+}
+
+// A recovery saved by the unattended command loads in the full-screen
+// program, and one saved there loads in the unattended command: both list
+// the same tree.
+TEST_F(VirtualDriveAppTest, RecoveryFilesPassBetweenTheUnattendedAndTheFullScreenProgram) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string fromCommand = dir.Path + "/command.rec";
+    const std::string fromScreen = dir.Path + "/screen.rec";
+    const std::string vellomar = std::string(VM_VELLOMAR) + " --recover '" + img->Path + "' ";
+    const RRun saved = Run_Program(vellomar + "--list --save '" + fromCommand + "'");
+    ASSERT_EQ(saved.Exit, 0) << saved.Err;
+    const std::size_t at = saved.Out.find("PATH ");
+    ASSERT_NE(at, std::string::npos) << saved.Out;
+
+    Start(img->Path);
+    bool loaded = false;
+    Run_Steps({
+        [&] { Screen.PutKey(kbF3); return true; },
+        [&] {
+            if (!Shows("Load previous recovery"))
+                return false;
+            Screen.PutText(fromCommand);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
+            if (Window() == nullptr)
+                return false;
+            loaded = Shows("AUTOEXEC.BAT") && Focus_Dir("SIZES");
+            Screen.PutKey(kbF2);
+            return true;
+        },
+        [&] {
+            if (!Shows("Save this recovery"))
+                return false;
+            Screen.PutText(fromScreen);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
+            if (!Reads("Current recovery successfully stored"))
+                return false;
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbAltX);
+            return true;
+        },
+        [&] {
+            if (!Reads("Do you want to save the current recovery?"))
+                return false;
+            Screen.PutKey(kbAltN);
+            return true;
+        },
+    });
+    EXPECT_TRUE(loaded) << Snapshot();
+    App.reset();
+
+    const RRun relisted = Run_Program(vellomar + "--load '" + fromScreen + "' --list");
+    ASSERT_EQ(relisted.Exit, 0) << relisted.Err;
+    EXPECT_EQ(relisted.Out, saved.Out.substr(at));
 }
 
 } // namespace
