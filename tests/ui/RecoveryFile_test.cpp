@@ -45,26 +45,34 @@ struct RImmutable {
     bool Done = false;
 };
 
+// Identifies and collects the image through the recording host.
+std::unique_ptr<TDrive> Recover(const RDiskImage& Img, FILE* Log) {
+    Clear_Disk_Sources();
+    int err = 0;
+    const Integer drive = Add_Disk_Source(Img.Path);
+    std::unique_ptr<TDrive> d = TDrive::Init(
+        drive, TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive, Open_Sector_Reader(Img.Path, err)));
+    if (d == nullptr)
+        return d;
+    d->ConsoleOut = Log;
+    d->Identify();
+    if (d->Is_Identified())
+        d->Collect_Cluster();
+    return d;
+}
+
 class RecoveryFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Register_Engine_Types();
         TDrive::Register();
         Host.RecOptions = opLfnSupport | opAutoIdentify;
+        Null = std::fopen("/dev/null", "w");
         std::string why;
         const RDiskImage* img = Disk_Image(8, "fat1", &why);
         ASSERT_NE(img, nullptr) << why;
-        Clear_Disk_Sources();
-        int err = 0;
-        const Integer drive = Add_Disk_Source(img->Path);
-        D = TDrive::Init(drive, TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive,
-                                                      Open_Sector_Reader(img->Path, err)));
+        D = Recover(*img, Null);
         ASSERT_NE(D, nullptr);
-        Null = std::fopen("/dev/null", "w");
-        D->ConsoleOut = Null;
-        D->Identify();
-        ASSERT_TRUE(D->Is_Identified());
-        D->Collect_Cluster();
         ASSERT_NE(D->Nfs, nullptr);
         D->CopyOptions.Dest = "/mnt/rescue/";
         D->CopyOptions.FileMask = "*.TXT";
@@ -178,6 +186,34 @@ TEST_F(RecoveryFileTest, FileThatCannotBeCreatedSaysSo) {
     EXPECT_TRUE(error.starts_with("Error (")) << error;
     EXPECT_TRUE(error.ends_with(") initializing file " + path)) << error;
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Every damage of the hard tree, whatever tables its collection built (with
+// or without a FAT, dummy directories, long names): save, load, save again
+// gives the same bytes.
+TEST_F(RecoveryFileTest, HardTreeRecoveriesSaveLoadAndSaveTheSameBytes) {
+    const struct {
+        int SectorsPerCluster;
+        const char* Damage;
+    } cases[] = {{1, "fats"}, {8, "root"}, {64, "boot"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.SectorsPerCluster) + " " + c.Damage);
+        std::string why;
+        const RDiskImage* img = Disk_Image(c.SectorsPerCluster, c.Damage, &why, "hard");
+        ASSERT_NE(img, nullptr) << why;
+        std::unique_ptr<TDrive> d = Recover(*img, Null);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->Nfs, nullptr);
+        std::string error;
+        const std::string first = Dir.File("first.vel"), again = Dir.File("again.vel");
+        ASSERT_TRUE(Write_Recovery_File(first, *d, error)) << error;
+        std::unique_ptr<TDrive> back;
+        ASSERT_TRUE(Read_Recovery_File(first, d->TotalSectors, back, error)) << error;
+        ASSERT_TRUE(Write_Recovery_File(again, *back, error)) << error;
+        const std::string bytes = TScratchDir::Contents(first);
+        EXPECT_GT(bytes.size(), 10000u);
+        EXPECT_TRUE(TScratchDir::Contents(again) == bytes);
+    }
 }
 
 } // namespace
