@@ -4,6 +4,7 @@
 // run, and the long-name batch.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -236,7 +237,7 @@ TEST_F(TDrAppRecoveryFileTest, SaveTellsEachOutcomeAndLeavesWhatItSays) {
     if (img == nullptr)
         GTEST_SKIP() << why;
     TScratchDir dir;
-    enum class EFile { Absent, Untouched, Saved };
+    enum class EFile { Absent, Untouched, Saved, Device };
     struct RCase {
         const char* What;
         bool Recovered;     // a recovery runs before the save
@@ -284,6 +285,14 @@ TEST_F(TDrAppRecoveryFileTest, SaveTellsEachOutcomeAndLeavesWhatItSays) {
          {ASK_SAVE, "Error (" + std::to_string(stInitError) + ",3) initializing file " + missing},
          false,
          EFile::Absent},
+        {"full disk",
+         true,
+         "/dev/full",
+         nullptr,
+         {{ASK_SAVE, "/dev/full"}, {EXISTS, "", kbAltY}},
+         {ASK_SAVE, EXISTS, "Error (" + std::to_string(stWriteError) + ",128) writing file /dev/full"},
+         true,
+         EFile::Device},
         {"new file",
          true,
          name,
@@ -295,7 +304,10 @@ TEST_F(TDrAppRecoveryFileTest, SaveTellsEachOutcomeAndLeavesWhatItSays) {
     };
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.What);
-        std::filesystem::remove(c.Name);
+        if (c.File == EFile::Device && access(c.Name.c_str(), W_OK) != 0)
+            continue;
+        if (c.File != EFile::Device)
+            std::filesystem::remove(c.Name);
         if (c.Before != nullptr)
             TScratchDir::Put_File(c.Name, c.Before);
         Start(img->Path);
@@ -313,8 +325,10 @@ TEST_F(TDrAppRecoveryFileTest, SaveTellsEachOutcomeAndLeavesWhatItSays) {
             ASSERT_EQ(Opened.count("Save Recovery"), 1u);
             EXPECT_EQ(Opened["Save Recovery"], CENTRED);
         }
-        const std::string bytes = TScratchDir::Contents(c.Name);
+        const std::string bytes = c.File == EFile::Device ? "" : TScratchDir::Contents(c.Name);
         switch (c.File) {
+        case EFile::Device:
+            break;
         case EFile::Absent:
             EXPECT_FALSE(std::filesystem::exists(c.Name));
             break;
@@ -472,7 +486,7 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
     const std::string name = dir.File("LONGNAME.BAT");
     const std::string missing = dir.File("none/LONGNAME.BAT");
     ASSERT_LE(missing.size(), FILE_NAME_LIMIT);
-    enum class EFile { Absent, Untouched, HeadOnly, Renames };
+    enum class EFile { Absent, Untouched, HeadOnly, Renames, Device };
     struct RCase {
         const char* What;
         bool Recovered;
@@ -497,6 +511,13 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
          {{ASK_LFN, name}, {EXISTS, "", kbAltN}},
          {ASK_LFN, EXISTS},
          EFile::Untouched},
+        {"full disk",
+         true,
+         "/dev/full",
+         nullptr,
+         {{ASK_LFN, "/dev/full"}, {EXISTS, "", kbAltY}},
+         {ASK_LFN, EXISTS, "Error 128 creating file /dev/full"},  // 100 + ENOSPC
+         EFile::Device},
         {"no drive object", false, name, nullptr, {{ASK_LFN, name}}, {ASK_LFN}, EFile::HeadOnly},
         {"recovered",
          true,
@@ -511,7 +532,10 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
     const std::string stamp = head[0].substr(0, head[0].size() - 1);
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.What);
-        std::filesystem::remove(c.Name);
+        if (c.File == EFile::Device && access(c.Name.c_str(), W_OK) != 0)
+            continue;
+        if (c.File != EFile::Device)
+            std::filesystem::remove(c.Name);
         if (c.Before != nullptr)
             TScratchDir::Put_File(c.Name, c.Before);
         Start(img->Path);
@@ -526,6 +550,8 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
         if (written) {
             EXPECT_EQ(Opened["Creating Long File Name Batch"], CENTRED);
         }
+        if (c.File == EFile::Device)
+            continue;
         const std::string bat = TScratchDir::Contents(c.Name);
         if (c.File == EFile::Absent) {
             EXPECT_FALSE(std::filesystem::exists(c.Name));

@@ -179,13 +179,20 @@ TEST_F(RecoveryFileTest, EveryRefusalHasItsMessageAndChangesNothing) {
     }
 }
 
-TEST_F(RecoveryFileTest, FileThatCannotBeCreatedSaysSo) {
+TEST_F(RecoveryFileTest, FileThatCannotBeCreatedOrWrittenSaysSo) {
     const std::string path = Dir.File("no/such/dir/card.vel");
     std::string error;
     EXPECT_FALSE(Write_Recovery_File(path, *D, error));
     EXPECT_TRUE(error.starts_with("Error (")) << error;
     EXPECT_TRUE(error.ends_with(") initializing file " + path)) << error;
     EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A full disk: created, then the writes fail.
+    if (access("/dev/full", W_OK) == 0) {
+        EXPECT_FALSE(Write_Recovery_File("/dev/full", *D, error));
+        EXPECT_TRUE(error.starts_with("Error (")) << error;
+        EXPECT_TRUE(error.ends_with(") writing file /dev/full")) << error;
+    }
 }
 
 // Every damage of the hard tree, whatever tables its collection built (with
