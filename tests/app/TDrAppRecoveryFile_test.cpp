@@ -223,6 +223,29 @@ protected:
         return s;
     }
 
+    // One file command as a user gives it: a file Before at Name (when
+    // given; an earlier one removed unless Name is a device), a new program
+    // for Disk,
+    // a recovery first when Recovered, then Command answered from Replies.
+    // False, with nothing run, for a device this user cannot write.
+    bool Play_File_Command(const std::string& Disk, Word Command, bool Recovered,
+                           const std::string& Name, const char* Before, bool Device,
+                           const std::vector<RReply>& Replies) {
+        if (Device && access(Name.c_str(), W_OK) != 0)
+            return false;
+        if (!Device)
+            std::filesystem::remove(Name);
+        if (Before != nullptr)
+            TScratchDir::Put_File(Name, Before);
+        Start(Disk);
+        std::vector<Word> commands;
+        if (Recovered)
+            commands.push_back(cmStartRecovery);
+        commands.push_back(Command);
+        Play(commands, Replies);
+        return true;
+    }
+
     std::vector<RBox> Boxes;
     std::map<std::string, TRect> Opened;
     std::function<void(Word)> BeforeCommand;
@@ -304,18 +327,9 @@ TEST_F(TDrAppRecoveryFileTest, SaveTellsEachOutcomeAndLeavesWhatItSays) {
     };
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.What);
-        if (c.File == EFile::Device && access(c.Name.c_str(), W_OK) != 0)
+        if (!Play_File_Command(img->Path, cmSaveRecovery, c.Recovered, c.Name, c.Before,
+                               c.File == EFile::Device, c.Replies))
             continue;
-        if (c.File != EFile::Device)
-            std::filesystem::remove(c.Name);
-        if (c.Before != nullptr)
-            TScratchDir::Put_File(c.Name, c.Before);
-        Start(img->Path);
-        std::vector<Word> commands;
-        if (c.Recovered)
-            commands.push_back(cmStartRecovery);
-        commands.push_back(cmSaveRecovery);
-        Play(commands, c.Replies);
         Expect_Boxes(c.Boxes, c.What);
         if (!Boxes.empty()) {
             const std::vector<std::string>& under = Boxes.back().Windows;
@@ -532,18 +546,9 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
     const std::string stamp = head[0].substr(0, head[0].size() - 1);
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.What);
-        if (c.File == EFile::Device && access(c.Name.c_str(), W_OK) != 0)
+        if (!Play_File_Command(img->Path, cmCreateLFN, c.Recovered, c.Name, c.Before,
+                               c.File == EFile::Device, c.Replies))
             continue;
-        if (c.File != EFile::Device)
-            std::filesystem::remove(c.Name);
-        if (c.Before != nullptr)
-            TScratchDir::Put_File(c.Name, c.Before);
-        Start(img->Path);
-        std::vector<Word> commands;
-        if (c.Recovered)
-            commands.push_back(cmStartRecovery);
-        commands.push_back(cmCreateLFN);
-        Play(commands, c.Replies);
         Expect_Boxes(c.Boxes, c.What);
         const bool written = c.File == EFile::HeadOnly || c.File == EFile::Renames;
         EXPECT_EQ(Opened.count("Creating Long File Name Batch"), written ? 1u : 0u);

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "app/TDrAppTestSupport.h"
@@ -29,28 +27,6 @@
 #include "util/Strings.h"
 
 namespace {
-
-std::string Read_File(const std::string& Path) {
-    std::ifstream f(Path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The bytes of a file of the intact image, along its chain.
-std::string Image_File(const RDiskImage& Img, const RDiskEntry& E) {
-    std::ifstream f(Img.IntactPath, std::ios::binary);
-    std::string bytes;
-    const std::size_t clusterBytes = std::size_t{Img.SectorsPerCluster} * 512;
-    for (std::uint32_t c : E.Clusters) {
-        std::string part(clusterBytes, '\0');
-        f.seekg(static_cast<std::streamoff>(Img.Cluster_Sector(c) * 512));
-        f.read(part.data(), static_cast<std::streamsize>(part.size()));
-        bytes += part;
-    }
-    bytes.resize(static_cast<std::size_t>(E.SizeBytes));
-    return bytes;
-}
 
 // The tree as indented 8.3 names, one directory a line.
 void Walk(const TDir& D, int Depth, std::string& Out) {
@@ -98,6 +74,33 @@ protected:
     // Whether the screen or the box on top (however it wraps) shows Text.
     bool Reads(const std::string& Text) const {
         return Shows(Text) || Top_Text().find(Text) != std::string::npos;
+    }
+    // Steps: once Box shows, type Text and press Enter; once Text reads,
+    // press Key; once the virtual drive is in front, press Key.
+    std::function<bool()> Type_Into(const std::string& Box, const std::string& Text) {
+        return [this, Box, Text] {
+            if (!Shows(Box))
+                return false;
+            Screen.PutText(Text);
+            Screen.PutKey(kbEnter);
+            return true;
+        };
+    }
+    std::function<bool()> Answer(const std::string& Text, Word Key) {
+        return [this, Text, Key] {
+            if (!Reads(Text))
+                return false;
+            Screen.PutKey(Key);
+            return true;
+        };
+    }
+    std::function<bool()> In_Drive(Word Key) {
+        return [this, Key] {
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(Key);
+            return true;
+        };
     }
     TVirtualDrive* Window() const {
         return TProgram::Desktop != nullptr
@@ -219,19 +222,8 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             Screen.PutKey(kbAltF3);
             return true;
         },
-        [&] { // F7 on the file: the copy dialog, a destination typed in
-            if (Window() == nullptr)
-                return false;
-            Screen.PutKey(kbF7);
-            return true;
-        },
-        [&] {
-            if (!Shows("Copy Options"))
-                return false;
-            Screen.PutText(dir.Path + "/one");
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        In_Drive(kbF7), // F7 on the file: the copy dialog, a destination typed in
+        Type_Into("Copy Options", dir.Path + "/one"),
         [&] { // back in the tree, F7 copies the whole directory
             if (Window() == nullptr)
                 return false;
@@ -239,13 +231,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             Screen.PutKey(kbF7);
             return true;
         },
-        [&] {
-            if (!Shows("Copy Options"))
-                return false;
-            Screen.PutText(dir.Path + "/tree");
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        Type_Into("Copy Options", dir.Path + "/tree"),
         [&] { // F2: save the recovery
             if (Window() == nullptr)
                 return false;
@@ -253,19 +239,8 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             Screen.PutKey(kbF2);
             return true;
         },
-        [&] {
-            if (!Shows("Save this recovery"))
-                return false;
-            Screen.PutText(recovery);
-            Screen.PutKey(kbEnter);
-            return true;
-        },
-        [&] {
-            if (!Reads("Current recovery successfully stored"))
-                return false;
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        Type_Into("Save this recovery", recovery),
+        Answer("Current recovery successfully stored", kbEnter),
         [&] { // File, Create Longname batch
             if (Window() == nullptr)
                 return false;
@@ -273,25 +248,9 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             Screen.PutText("b");
             return true;
         },
-        [&] {
-            if (!Shows("Create Long Name Batch"))
-                return false;
-            Screen.PutText(batch);
-            Screen.PutKey(kbEnter);
-            return true;
-        },
-        [&] { // quit; the recovery is saved already
-            if (Window() == nullptr)
-                return false;
-            Screen.PutKey(kbAltX);
-            return true;
-        },
-        [&] {
-            if (!Reads("Do you want to save the current recovery?"))
-                return false;
-            Screen.PutKey(kbAltN);
-            return true;
-        },
+        Type_Into("Create Long Name Batch", batch),
+        In_Drive(kbAltX), // quit; the recovery is saved already
+        Answer("Do you want to save the current recovery?", kbAltN),
     });
     EXPECT_TRUE(sawReport);
     EXPECT_EQ(dialogs, 2);
@@ -302,7 +261,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     EXPECT_NE(info.find("Chaining:"), std::string::npos) << info;
 
     // The hex view shows the file's own bytes, line for line.
-    const std::string bytes = Image_File(*img, *small);
+    const std::string bytes = Entry_Bytes(*img, *small);
     ASSERT_EQ(bytes.size(), 512u);
     EXPECT_EQ(hexLines, 32);
     for (int line = 0; line < 2; ++line) {
@@ -315,7 +274,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
 
     // The copied file and the copied directory: bytes and dates.
     const std::string one = dir.Path + "/one/EXACTL~1.BIN";
-    EXPECT_EQ(Read_File(one), bytes);
+    EXPECT_EQ(TScratchDir::Contents(one), bytes);
     struct stat st;
     ASSERT_EQ(stat(one.c_str(), &st), 0);
     EXPECT_LE(std::abs(static_cast<long>(st.st_mtime) - 1700000000L), 2L) << st.st_mtime;
@@ -327,7 +286,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
         std::string found;
         for (const char* n : {"EXACTL~1.BIN", "EXACTL~2.BIN", "EXACTL~3.BIN", "EXACTL~4.BIN",
                               "EXACTL~5.BIN", "EXACTL~6.BIN"}) {
-            const std::string f = Read_File(dir.Path + "/tree/SIZES/" + n);
+            const std::string f = TScratchDir::Contents(dir.Path + "/tree/SIZES/" + n);
             if (f.size() == e.SizeBytes && Sha256_Hex(f) == e.Sha256)
                 found = n;
         }
@@ -336,8 +295,8 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     EXPECT_EQ(copied, 6);
 
     // The recovery file and the batch.
-    EXPECT_EQ(Read_File(recovery).substr(0, 6), "VELL32");
-    const std::string lines = Read_File(batch);
+    EXPECT_EQ(TScratchDir::Contents(recovery).substr(0, 6), "VELL32");
+    const std::string lines = TScratchDir::Contents(batch);
     EXPECT_EQ(lines.rfind("REM VELLOMAR long name batch created: ", 0), 0u) << lines;
     EXPECT_NE(lines.find("ren \"\\ROOT\\SIZES\\EXACTL~1.BIN\" \"Exactly 512.bin\"\r\n"), std::string::npos)
         << lines;
@@ -351,13 +310,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     RAskCopyDaten loadedOptions;
     Run_Steps({
         [&] { Screen.PutKey(kbF3); return true; },
-        [&] {
-            if (!Shows("Load previous recovery"))
-                return false;
-            Screen.PutText(recovery);
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        Type_Into("Load previous recovery", recovery),
         [&] {
             TVirtualDrive* w = Window();
             if (w == nullptr)
@@ -371,12 +324,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             Screen.PutKey(kbAltX);
             return true;
         },
-        [&] {
-            if (!Reads("Do you want to save the current recovery?"))
-                return false;
-            Screen.PutKey(kbAltN);
-            return true;
-        },
+        Answer("Do you want to save the current recovery?", kbAltN),
     });
     EXPECT_EQ(loadedTree, tree);
     EXPECT_EQ(loadedSizes, sizesList);
@@ -406,13 +354,7 @@ TEST_F(VirtualDriveAppTest, RecoveryFilesPassBetweenTheUnattendedAndTheFullScree
     bool loaded = false;
     Run_Steps({
         [&] { Screen.PutKey(kbF3); return true; },
-        [&] {
-            if (!Shows("Load previous recovery"))
-                return false;
-            Screen.PutText(fromCommand);
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        Type_Into("Load previous recovery", fromCommand),
         [&] {
             if (Window() == nullptr)
                 return false;
@@ -420,31 +362,10 @@ TEST_F(VirtualDriveAppTest, RecoveryFilesPassBetweenTheUnattendedAndTheFullScree
             Screen.PutKey(kbF2);
             return true;
         },
-        [&] {
-            if (!Shows("Save this recovery"))
-                return false;
-            Screen.PutText(fromScreen);
-            Screen.PutKey(kbEnter);
-            return true;
-        },
-        [&] {
-            if (!Reads("Current recovery successfully stored"))
-                return false;
-            Screen.PutKey(kbEnter);
-            return true;
-        },
-        [&] {
-            if (Window() == nullptr)
-                return false;
-            Screen.PutKey(kbAltX);
-            return true;
-        },
-        [&] {
-            if (!Reads("Do you want to save the current recovery?"))
-                return false;
-            Screen.PutKey(kbAltN);
-            return true;
-        },
+        Type_Into("Save this recovery", fromScreen),
+        Answer("Current recovery successfully stored", kbEnter),
+        In_Drive(kbAltX),
+        Answer("Do you want to save the current recovery?", kbAltN),
     });
     EXPECT_TRUE(loaded) << Snapshot();
     App.reset();
