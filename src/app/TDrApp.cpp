@@ -12,6 +12,7 @@
 #include "sector/TPhysicalDrive.h"
 #include "storage/SwapStream.h"
 #include "tv/objects/TBufStream.h"
+#include "tv/platform/Cp437.h"
 #include "tv/views/MessageBox.h"
 #include "tv/views/TDesktop.h"
 #include "tv/views/TStatusLine.h"
@@ -27,6 +28,8 @@
 #include "ui/TRecoverProgress.h"
 #include "ui/TRecoveryStatus.h"
 #include "ui/TVirtualDrive.h"
+#include "util/CodePage.h"
+#include "util/DiskGuard.h"
 #include "util/Heap.h"
 #include "util/Paths.h"
 
@@ -71,14 +74,29 @@ void Close_Window(TActionWindow* W) {
 
 // The file name of a recovery file command, asked from an empty line; false
 // unless the box ends with OK.
+// Name is the path to use: typed in code page 437, as the screen shows it,
+// and given as UTF-8, as the file system wants it.
 bool Ask_File_Name(const std::string& Title, const std::string& Explanation, std::string& Name) {
-    Name.clear();
-    return InputBoxWithMore(Title, "File name: ", Explanation, FILE_NAME_EXPLANATION_LINES, Name,
-                            FILE_NAME_MAX) == cmOK;
+    std::string typed;
+    if (InputBoxWithMore(Title, "File name: ", Explanation, FILE_NAME_EXPLANATION_LINES, typed,
+                         FILE_NAME_MAX) != cmOK)
+        return false;
+    Name = Cp437_To_Utf8(typed);
+    return true;
 }
 
-// False when Name exists and the user does not answer Yes to replacing it.
+// An error box whose text holds a path (UTF-8) shows it as it was typed.
+void Error_Box(const std::string& Text) {
+    MessageBox(Utf8_To_Cp437(Text), mfError | mfCancelButton);
+}
+
+// Whether Name may be written: never on the disk being recovered, and a file
+// that is there already only when the user agrees to replace it.
 bool May_Replace(const std::string& Name) {
+    if (Path_On_Protected_Disk(Name)) {
+        Error_Box(Refused_On_Protected_Disk(Name));
+        return false;
+    }
     return !FileExists(Name) || MessageBox("This file already exists, continue anyway?",
                                            mfConfirmation | mfYesButton | mfNoButton) == cmYes;
 }
@@ -333,7 +351,7 @@ void TDrApp::SaveRecovery() {
     if (saved)
         MessageBox("Current recovery successfully stored", mfInformation | mfOKButton);
     else
-        MessageBox(error, mfError | mfCancelButton);
+        Error_Box(error);
     Close_Window(w);
 }
 
@@ -400,8 +418,7 @@ void TDrApp::CreateLfn(TDrive* ADrive) {
         if (bat.Status == stOk && Write_Lfn_Batch_Head(bat))
             bat.Flush();
         if (bat.Status != stOk) {
-            MessageBox("Error " + std::to_string(bat.ErrorInfo) + " creating file " + name,
-                       mfError | mfCancelButton);
+            Error_Box("Error " + std::to_string(bat.ErrorInfo) + " creating file " + name);
             return;
         }
         w = Open_Window(TActionWindow::Init(0, 0, 60, 10, "Creating Long File Name Batch"));

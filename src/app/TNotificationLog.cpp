@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "util/DiskGuard.h"
 #include "util/Strings.h"
 
 namespace {
@@ -32,7 +33,7 @@ TNotificationLog::EOpen TNotificationLog::Open(const std::string& Name, std::str
     Close();  // an error of the close changes nothing for the new log
     if (Trimmed.empty())
         return EOpen::Off;
-    Fd = open(Trimmed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    Fd = Open_For_Writing(Trimmed, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, true);
     if (Fd < 0)
         return EOpen::Failed;
     FileName = Trimmed;

@@ -17,6 +17,7 @@
 #include "sector/DiskSources.h"
 #include "shared/TAppInterface.h"
 #include "util/CodePage.h"
+#include "util/DiskGuard.h"
 #include "util/DosError.h"
 #include "util/Heap.h"
 #include "util/Paths.h"
@@ -31,35 +32,6 @@ constexpr std::size_t FILE_MASK_MAX = 12;
 void Log(const std::string& s) {
     if (Anwendung != nullptr)
         Anwendung->Notify(s);
-}
-
-// Whether the block device Disk holds the file system Dev: the device
-// itself, or one of its partitions (whose parent the kernel names in sysfs).
-bool Device_On_Disk(dev_t Dev, dev_t Disk) {
-    if (Dev == Disk)
-        return true;
-    char path[96];
-    std::snprintf(path, sizeof(path), "/sys/dev/block/%u:%u/../dev", major(Dev), minor(Dev));
-    FILE* f = std::fopen(path, "r");
-    if (f == nullptr)
-        return false;
-    unsigned maj = 0, min = 0;
-    const bool read = std::fscanf(f, "%u:%u", &maj, &min) == 2;
-    std::fclose(f);
-    return read && makedev(maj, min) == Disk;
-}
-
-// Whether writing the open file Target would write into the disk of drive
-// Drive: the image file itself, the device itself, or a file system on it.
-bool Is_Recovered_Disk(const struct stat& Target, Integer Drive) {
-    const std::string source = Disk_Source_Path(Drive);
-    struct stat src;
-    if (source.empty() || stat(source.c_str(), &src) != 0)
-        return false;
-    if (S_ISBLK(src.st_mode))
-        return (S_ISBLK(Target.st_mode) && Target.st_rdev == src.st_rdev) ||
-               Device_On_Disk(Target.st_dev, src.st_rdev);
-    return Target.st_dev == src.st_dev && Target.st_ino == src.st_ino;
 }
 
 // Writes N bytes at Offset; the bytes that arrived.
@@ -158,6 +130,11 @@ void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, 
 }
 
 bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name) {
+    // Before any directory is made for it.
+    if (Path_On_Protected_Disk(Name)) {
+        Log("***ERROR: " + Refused_On_Protected_Disk(Name));
+        return false;
+    }
     const std::size_t slash = Name.rfind('/');
     const std::string dir = slash == std::string::npos ? "."
                             : slash == 0               ? "/"
@@ -185,8 +162,8 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
     std::string refusal;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         refusal = "***ERROR: " + Name + " is not a file, not written";
-    else if (Is_Recovered_Disk(st, Drive))
-        refusal = "***ERROR: " + Name + " lies on the disk being recovered, not written";
+    else if (On_Protected_Disk(st))
+        refusal = "***ERROR: " + Refused_On_Protected_Disk(Name);
     else if (ftruncate(fd, 0) != 0)
         refusal = "***ERROR: " + Name + " cannot be emptied, not written";
     if (!refusal.empty()) {

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/DiskGuard.h"
+
 namespace {
 
 class TFileSectorReader : public TSectorReader {
 public:
-    explicit TFileSectorReader(int Fd) : Fd(Fd) {}
+    TFileSectorReader(int Fd, const struct stat& St) : Fd(Fd), Guard(St) {}
     ~TFileSectorReader() override { close(Fd); }
 
     int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
@@ -38,6 +40,8 @@ public:
 
 private:
     int Fd;
+    // Nothing is written to this disk while it is being read.
+    ODiskGuard Guard;
 };
 
 } // namespace
@@ -55,5 +59,5 @@ std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& 
         return nullptr;
     }
     Errno = 0;
-    return std::make_unique<TFileSectorReader>(fd);
+    return std::make_unique<TFileSectorReader>(fd, st);
 }

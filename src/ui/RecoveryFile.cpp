@@ -5,6 +5,7 @@
 #include "nfs/OWalkControl.h"
 #include "shared/DrDef.h"
 #include "tv/objects/TBufStream.h"
+#include "util/DiskGuard.h"
 #include "util/Paths.h"
 
 namespace {
@@ -20,6 +21,10 @@ std::string Stream_Error(const TStream& S, const std::string& What, const std::s
 
 bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::string& Error,
                          const std::function<void()>& Created) {
+    if (Path_On_Protected_Disk(Path)) {
+        Error = Refused_On_Protected_Disk(Path);
+        return false;
+    }
     TBufStream s(Path, stCreate, RECOVERY_BUFFER_SIZE);
     if (s.Status != stOk) {
         Error = Stream_Error(s, "initializing", Path);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <typeinfo>
 
 #include "nfs/OWalkControl.h"
@@ -21,8 +22,10 @@
 #include "ui/TStrukturInfo.h"
 #include "ui/TVirtualDrive.h"
 #include "util/CodePage.h"
+#include "util/DiskGuard.h"
 #include "util/Heap.h"
 #include "util/Paths.h"
+#include "util/RunError.h"
 #include "util/Strings.h"
 
 namespace {
@@ -34,6 +37,7 @@ constexpr std::int64_t VIEW_FILE_MAX_BYTES = 65280;
 // message box needs.
 constexpr Longint VIEW_FILE_HEAP_RESERVE = 20000;
 constexpr Longint VIEW_FILE_BOX_HEAP = 15000;
+constexpr std::string_view NO_MEMORY_LINE = "Not enough memory!\n";
 
 void Log(const std::string& s) {
     if (Anwendung != nullptr)
@@ -156,8 +160,8 @@ void TDrive::View_File(TVerzEintrag* Entry) {
     if (room < length + VIEW_FILE_HEAP_RESERVE) {
         if (room >= VIEW_FILE_BOX_HEAP)
             MessageBox("Not enough memory!", mfWarning | mfCancelButton);
-        else
-            std::printf("Not enough memory!\n");
+        else // no room for a box; held while the screen is up
+            Std_Out_Write(NO_MEMORY_LINE.data(), NO_MEMORY_LINE.size());
         return;
     }
     std::unique_ptr<Byte[]> buf(new (std::nothrow) Byte[static_cast<std::size_t>(length) + 1]);
@@ -192,11 +196,8 @@ void TDrive::Copy_Virtual_Drive(TObject* F) {
         delete dialog;
         return;
     }
-    std::unique_ptr<TActionWindow> made = TActionWindow::Init(0, 0, 60, 10, "Copy");
-    TActionWindow* window = made.release();
-    if (window != nullptr)
-        TProgram::Desktop->Insert(window);
     dialog->GetData(data.data());
+    delete dialog;
     CopyOptions = TAskCopyDlg::From_Dialog_Data(data);
     const bool includeSubs = CopyOptions.Options != 0;
 
@@ -208,6 +209,14 @@ void TDrive::Copy_Virtual_Drive(TObject* F) {
     for (std::string* p : {&toPath, &shown})
         if (p->empty() || p->back() != '/')
             *p += '/';
+    if (Path_On_Protected_Disk(toPath)) {
+        MessageBox(Refused_On_Protected_Disk(shown), mfError | mfCancelButton);
+        return;
+    }
+    std::unique_ptr<TActionWindow> made = TActionWindow::Init(0, 0, 60, 10, "Copy");
+    TActionWindow* window = made.release();
+    if (window != nullptr)
+        TProgram::Desktop->Insert(window);
     if (auto* node = dynamic_cast<TDir*>(F); node != nullptr && typeid(*node) == typeid(TDir)) {
         const std::string dir = toPath + Target_Name(node->Name);
         if (Force_Path(dir))
@@ -224,5 +233,4 @@ void TDrive::Copy_Virtual_Drive(TObject* F) {
     // The user may have closed it meanwhile.
     if (window != nullptr && TProgram::Desktop->IndexOf(window) >= 0)
         TProgram::Desktop->Delete(window);
-    delete dialog;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "util/DiskGuard.h"
 #include "util/Strings.h"
 
 namespace {
@@ -44,6 +45,11 @@ bool Make_Path(const std::string& Path) {
         return true;
     if (!Make_Path(Stripped(Path)))
         return false;
+    // Never a new directory on a disk being read.
+    if (Path_On_Protected_Disk(Path)) {
+        errno = EACCES;
+        return false;
+    }
     if (mkdir(Path.c_str(), 0777) == 0)
         return true;
     // Someone else may have made it in the meantime.

@@ -34,5 +34,6 @@ bool DriveValid(char D);
 std::string Stripped(const std::string& P);
 // Creates every missing directory of P (expanded; mode 0777 less the umask).
 // True when P then is a directory: at once for an existing one; false for ""
-// or when a component is not a directory or cannot be made.
+// or when a component is not a directory or cannot be made (none is made on
+// a disk being read).
 bool Force_Path(const std::string& P);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -224,16 +225,15 @@ protected:
     }
 
     // One file command as a user gives it: a file Before at Name (when
-    // given; an earlier one removed unless Name is a device), a new program
-    // for Disk,
+    // given; an earlier one removed unless Keep), a new program for Disk,
     // a recovery first when Recovered, then Command answered from Replies.
-    // False, with nothing run, for a device this user cannot write.
+    // False, with nothing run, for a kept file this user cannot write.
     bool Play_File_Command(const std::string& Disk, Word Command, bool Recovered,
-                           const std::string& Name, const char* Before, bool Device,
+                           const std::string& Name, const char* Before, bool Keep,
                            const std::vector<RReply>& Replies) {
-        if (Device && access(Name.c_str(), W_OK) != 0)
+        if (Keep && access(Name.c_str(), W_OK) != 0)
             return false;
-        if (!Device)
+        if (!Keep)
             std::filesystem::remove(Name);
         if (Before != nullptr)
             TScratchDir::Put_File(Name, Before);
@@ -605,6 +605,50 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
         }
         App.reset();
     }
+}
+
+// Neither the recovery nor the batch is ever written over the disk being
+// recovered, whatever the user answers.
+TEST_F(TDrAppRecoveryFileTest, NothingIsSavedOntoTheDiskBeingRecovered) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string disk = dir.File("card.img");
+    ASSERT_EQ(std::system(("cp --sparse=always '" + img->Path + "' '" + disk + "'").c_str()), 0);
+    const std::string before = Data_Digest(disk);
+    for (const auto& [command, ask] : {std::pair{cmSaveRecovery, ASK_SAVE}, {cmCreateLFN, ASK_LFN}}) {
+        SCOPED_TRACE(ask);
+        ASSERT_TRUE(Play_File_Command(disk, command, true, disk, nullptr, true,
+                                      {{ask, disk}, {EXISTS, "", kbAltY}}));
+        Expect_Boxes({ask, disk + " lies on the disk being recovered, not written"}, ask);
+        EXPECT_EQ(Data_Digest(disk), before);
+        App.reset();
+    }
+}
+
+// Names are typed in code page 437, as the screen shows them; the files get
+// their UTF-8 names, and a box shows the name as it was typed.
+TEST_F(TDrAppRecoveryFileTest, TypedNamesBecomeUtf8FileNames) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string typed = dir.File("r\x82" "cup.vel"), file = dir.File("r\xC3\xA9" "cup.vel");
+    ASSERT_TRUE(Play_File_Command(img->Path, cmSaveRecovery, true, file, nullptr, false,
+                                  {{ASK_SAVE, typed}, {STORED, ""}}));
+    Expect_Boxes({ASK_SAVE, STORED}, "saved");
+    EXPECT_TRUE(TScratchDir::Contents(file).starts_with("VELL32"));
+    App.reset();
+
+    const std::string missing = dir.File("d\x82j\x85/x.bat");
+    ASSERT_TRUE(Play_File_Command(img->Path, cmCreateLFN, true, dir.File("unused"), nullptr, false,
+                                  {{ASK_LFN, missing}}));
+    // The screen's text is read back as UTF-8.
+    Expect_Boxes({ASK_LFN, "Error 3 creating file " + dir.File("d\xC3\xA9j\xC3\xA0/x.bat")},
+                 "missing directory");
 }
 
 } // namespace

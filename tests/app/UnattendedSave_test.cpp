@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -55,6 +56,24 @@ TEST(UnattendedSave, LoadedRecoveryListsTheSavedTree) {
     RRun help = Run_Vellomar("--help");
     EXPECT_NE(help.Out.find("--save FILE"), std::string::npos);
     EXPECT_NE(help.Out.find("--load FILE"), std::string::npos);
+}
+
+// A recovery file named as the disk itself is refused; the disk stays as
+// it was.
+TEST(UnattendedSave, NeverSavesOntoTheDisk) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string disk = dir.File("card.img");
+    ASSERT_EQ(std::system(("cp --sparse=always '" + img->Path + "' '" + disk + "'").c_str()), 0);
+    const std::string before = Data_Digest(disk);
+    RRun r = Run_Vellomar("--recover '" + disk + "' --list --save '" + disk + "'");
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_NE(r.Err.find(disk + " lies on the disk being recovered, not written"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(Data_Digest(disk), before);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/DiskGuard.h"
 #include "util/DosError.h"
 
 namespace {
@@ -26,7 +27,7 @@ int TDosStream::Open_File(const std::string& Name, Word Mode, bool Exclusive) {
     int flags = O_CLOEXEC;
     switch (Mode) {
     case stCreate:
-        flags |= O_RDWR | O_CREAT | (Exclusive ? O_EXCL : O_TRUNC);
+        flags |= O_RDWR | O_CREAT | (Exclusive ? O_EXCL : 0);
         break;
     case stOpenRead:
         flags |= O_RDONLY;
@@ -41,7 +42,10 @@ int TDosStream::Open_File(const std::string& Name, Word Mode, bool Exclusive) {
         Io_Error(stInitError, EINVAL);
         return EINVAL;
     }
-    int fd = open(Name.c_str(), flags, 0666);
+    const bool writing = Mode != stOpenRead;
+    // Never onto the disk being read (refused as "access denied").
+    int fd = writing ? Open_For_Writing(Name, flags, 0666, Mode == stCreate && !Exclusive)
+                     : open(Name.c_str(), flags, 0666);
     if (fd < 0) {
         int e = errno;
         // DOS answers "access denied" when a directory is opened as a file.

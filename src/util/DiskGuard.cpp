@@ -1,0 +1,119 @@
+#include "util/DiskGuard.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct RProtected {
+    unsigned long Id;
+    bool Block;
+    dev_t Dev;  // image file: its file system
+    ino_t Ino;  // image file: its inode
+    dev_t Rdev; // block device: the device
+};
+
+std::vector<RProtected>& Protected() {
+    static std::vector<RProtected> list;
+    return list;
+}
+
+// Whether the file system on device Dev lies on the block device Disk: the
+// device itself, or one of its partitions (whose parent the kernel names in
+// sysfs).
+bool Device_On_Disk(dev_t Dev, dev_t Disk) {
+    if (Dev == Disk)
+        return true;
+    char path[96];
+    std::snprintf(path, sizeof(path), "/sys/dev/block/%u:%u/../dev", major(Dev), minor(Dev));
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr)
+        return false;
+    unsigned maj = 0, min = 0;
+    const bool read = std::fscanf(f, "%u:%u", &maj, &min) == 2;
+    std::fclose(f);
+    return read && makedev(maj, min) == Disk;
+}
+
+// Whether a new entry in a directory of the file system Dev would land on a
+// protected disk.
+bool Fs_On_Protected_Disk(dev_t Dev) {
+    for (const RProtected& p : Protected())
+        if (p.Block && Device_On_Disk(Dev, p.Rdev))
+            return true;
+    return false;
+}
+
+} // namespace
+
+ODiskGuard::ODiskGuard(const struct stat& Disk) {
+    static unsigned long next = 0;
+    Id = ++next;
+    Protected().push_back(
+        {Id, S_ISBLK(Disk.st_mode), Disk.st_dev, Disk.st_ino, Disk.st_rdev});
+}
+
+ODiskGuard::~ODiskGuard() {
+    auto& list = Protected();
+    for (auto i = list.begin(); i != list.end(); ++i)
+        if (i->Id == Id) {
+            list.erase(i);
+            return;
+        }
+}
+
+bool On_Protected_Disk(const struct stat& Target) {
+    for (const RProtected& p : Protected()) {
+        if (p.Block ? S_ISBLK(Target.st_mode) && Target.st_rdev == p.Rdev
+                    : Target.st_dev == p.Dev && Target.st_ino == p.Ino)
+            return true;
+    }
+    return Fs_On_Protected_Disk(Target.st_dev);
+}
+
+bool Path_On_Protected_Disk(const std::string& Path) {
+    if (Protected().empty())
+        return false;
+    struct stat st;
+    if (stat(Path.c_str(), &st) == 0)
+        return On_Protected_Disk(st);
+    // Not there yet: the nearest directory that is decides where it would go.
+    std::string dir = Path;
+    while (!dir.empty()) {
+        const std::size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);
+        dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+        if (stat(dir.c_str(), &st) == 0)
+            return Fs_On_Protected_Disk(st.st_dev);
+        if (dir == "." || dir == "/")
+            break;
+    }
+    return false;
+}
+
+int Open_For_Writing(const std::string& Path, int Flags, mode_t Mode, bool Truncate) {
+    if (Path_On_Protected_Disk(Path)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = open(Path.c_str(), Flags & ~O_TRUNC, Mode);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    // Checked again on what was opened: the name may have changed meanwhile.
+    if (fstat(fd, &st) == 0 && On_Protected_Disk(st)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    if (Truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
