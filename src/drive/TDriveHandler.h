@@ -129,7 +129,7 @@ public:
     void Clear_Hvz();
     // True when a file of L bytes fits on the volume; otherwise (a negative
     // L too) logs "***WARNING: disqualified file bigger then disk".
-    bool File_Length_Ok(Longint L) const;
+    bool File_Length_Ok(std::int64_t L) const;
     // True when Cl is not above Cluster.Last (no lower bound).
     bool Cluster_Start_Ok(Longint Cl) const { return Cl <= Cluster.Last; }
 

@@ -23,12 +23,11 @@ void Progress(Longint Value) {
 }
 
 // Clusters of ClusterBytes a file of Length bytes needs. A length of 0
-// still has its start cluster; so has a negative one, which would otherwise
-// ask for fewer than none.
-Longint Blocks_Of(Longint Length, Longint ClusterBytes) {
+// still has its start cluster.
+Longint Blocks_Of(std::int64_t Length, Longint ClusterBytes) {
     if (Length <= 0 || ClusterBytes <= 0)
         return 1;
-    return (Length - 1) / ClusterBytes + 1;
+    return static_cast<Longint>((Length - 1) / ClusterBytes + 1);
 }
 
 // What one run needs to put a chain for the entry of its current job.

@@ -148,8 +148,7 @@ void TDriveHandler::Clear_Hvz() {
     Hvz.reset();
 }
 
-bool TDriveHandler::File_Length_Ok(Longint L) const {
-    // A negative length is one of 2 GB or more, which no entry may have.
+bool TDriveHandler::File_Length_Ok(std::int64_t L) const {
     if (L >= 0 && L / SECTOR_SIZE < std::int64_t{Cluster.Size} * Cluster.Last)
         return true;
     Log("***WARNING: disqualified file bigger then disk");

@@ -34,8 +34,9 @@ public:
     Word Time() const { return W(22); }
     Word Date() const { return W(24); }
     Word StartLo() const { return W(26); }
-    Longint Length() const {
-        Longint v;
+    // Unsigned on the disk: FAT32 files reach 4 GiB - 1 bytes.
+    std::int64_t Length() const {
+        std::uint32_t v;
         std::memcpy(&v, B() + 28, 4);
         return v;
     }
@@ -83,7 +84,7 @@ public:
     std::string GetGermanDate() const;   // DD.MM.YY
     Longint GetDateTime() const { return static_cast<Longint>((std::uint32_t{Date()} << 16) | Time()); }
     Longint GetStart() const { return static_cast<Longint>((std::uint32_t{StartHi()} << 16) | StartLo()); }
-    Longint GetLength() const { return Length(); }
+    std::int64_t GetLength() const { return Length(); }
     // Name, length or <DIR>, date, time and attributes in 44 characters.
     std::string GetLongEntry() const;
 

@@ -76,8 +76,6 @@ template <class D> bool TVerzTests<D>::TimeDateValid() const {
 }
 
 template <class D> bool TVerzTests<D>::LengthValid() const {
-    if (Length() < 0)
-        return false;
     return (Attr() & (faDirectory | faVolumeID)) == 0 || Length() == 0;
 }
 

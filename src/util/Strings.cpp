@@ -71,15 +71,15 @@ std::string i2s(Integer i) {
     return std::to_string(i);
 }
 
-std::string l2s(Longint l) {
+std::string l2s(std::int64_t l) {
     return std::to_string(l);
 }
 
-std::string l2exts(Longint l) {
+std::string l2exts(std::int64_t l) {
     std::string d = l2s(l);
     if (d.size() < 10)
         d.insert(0, 10 - d.size(), ' ');
-    return d + " (x" + Hex(l, 8) + ")";
+    return d + " (x" + Hex(static_cast<Longint>(l), 8) + ")";
 }
 
 std::string r2s(double r, Byte i, Byte j) {

@@ -3,6 +3,7 @@
 // names. Strings hold code page 437 bytes; every function returns a new string
 // and keeps no state.
 
+#include <cstdint>
 #include <string>
 
 #include "shared/Types.h"
@@ -17,11 +18,12 @@ Integer s2i(const std::string& s);
 Longint s2l(const std::string& s);
 // i in decimal, no leading blanks or zeros.
 std::string i2s(Integer i);
-// l in decimal, no leading blanks or zeros.
-std::string l2s(Longint l);
+// l in decimal, no leading blanks or zeros (64 bits: a file's length is an
+// unsigned 32-bit count).
+std::string l2s(std::int64_t l);
 // l right-aligned in 10 places, then " (x", Hex(l, 8), ")"; a longer number
 // widens the field.
-std::string l2exts(Longint l);
+std::string l2exts(std::int64_t l);
 // r in fixed-point with j decimals, right-aligned in i places (wider when the
 // number needs it). Rounded to nearest; an exact tie of the binary value goes
 // to the even digit.

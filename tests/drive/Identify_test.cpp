@@ -127,6 +127,7 @@ TEST_F(IdentifyTest, LengthAndStartBounds) {
     V.D->Cluster.Size = 64;
     V.D->Cluster.Last = 0x0FFFFFEF;
     EXPECT_TRUE(V.D->File_Length_Ok(MAX_LONGINT));
+    EXPECT_TRUE(V.D->File_Length_Ok(0xFFFFFFFFLL)); // the largest file FAT32 holds
 }
 
 TEST_F(IdentifyTest, AutomaticIdentificationLogsTheReportAndAccepts) {

@@ -165,7 +165,7 @@ TEST_F(NfsTest, AddFileFilesEntriesAndMarksTheirStartInTheNewFat) {
     } steps[] = {
         {"BIG     TXT", 50, 3000, FILE, true, FAT_OPEN_END},   // needs 2 clusters of 2048
         {"EXACT   TXT", 60, 2048, FILE, true, FAT_CLOSED_END}, // fits one
-        {"NEG     TXT", 61, -5, FILE, true, FAT_CLOSED_END},
+        {"HUGE    TXT", 61, -5, FILE, true, FAT_OPEN_END}, // 4 GiB - 5 bytes
         {"SECOND  TXT", 50, 10, FILE, false, FAT_OPEN_END}, // start taken
         {"SUBDIR     ", 50, 0, DIR, true, FAT_CLOSED_END},  // a directory anyway
         {"ZERO    TXT", 0, 0, FILE, true, 0},

@@ -39,7 +39,8 @@ TEST(TVerzEintrag, Validity) {
         {"dir and label", Make_Entry("A       ", "   ", 0x18, T0, D0, 5, 0), false},
         {"dir with length", Make_Entry("A       ", "   ", 0x10, T0, D0, 5, 1), false},
         {"label with length", Make_Entry("A       ", "   ", 0x08, T0, D0, 0, 1), false},
-        {"negative length", Make_Entry("A       ", "   ", 0x20, T0, D0, 5, -1), false},
+        // The length is unsigned: FAT32 files reach 4 GiB - 1 bytes.
+        {"4 GiB - 1 bytes", Make_Entry("A       ", "   ", 0x20, T0, D0, 5, -1), true},
         {"year 2100", Make_Entry("A       ", "   ", 0x20, T0, Pack_Date(2100, 1, 1), 5, 0), false},
         {"year 2099", Make_Entry("A       ", "   ", 0x20, T0, Pack_Date(2099, 12, 31), 5, 0), true},
         {"month 0", Make_Entry("A       ", "   ", 0x20, T0, Pack_Date(2000, 0, 1), 5, 0), false},
