@@ -615,8 +615,8 @@ TEST_F(TDrAppRecoveryFileTest, NothingIsSavedOntoTheDiskBeingRecovered) {
     if (img == nullptr)
         GTEST_SKIP() << why;
     TScratchDir dir;
-    const std::string disk = dir.File("card.img");
-    ASSERT_EQ(std::system(("cp --sparse=always '" + img->Path + "' '" + disk + "'").c_str()), 0);
+    const std::string disk = Private_Copy(*img, dir.File("card.img"));
+    ASSERT_NE(disk, "");
     const std::string before = Data_Digest(disk);
     for (const auto& [command, ask] : {std::pair{cmSaveRecovery, ASK_SAVE}, {cmCreateLFN, ASK_LFN}}) {
         SCOPED_TRACE(ask);

@@ -66,8 +66,8 @@ TEST(UnattendedSave, NeverSavesOntoTheDisk) {
     if (img == nullptr)
         GTEST_SKIP() << why;
     TScratchDir dir;
-    const std::string disk = dir.File("card.img");
-    ASSERT_EQ(std::system(("cp --sparse=always '" + img->Path + "' '" + disk + "'").c_str()), 0);
+    const std::string disk = Private_Copy(*img, dir.File("card.img"));
+    ASSERT_NE(disk, "");
     const std::string before = Data_Digest(disk);
     RRun r = Run_Vellomar("--recover '" + disk + "' --list --save '" + disk + "'");
     EXPECT_EQ(r.Exit, 2);

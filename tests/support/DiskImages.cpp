@@ -657,3 +657,12 @@ std::string Sha256_Hex(std::string_view Bytes) {
     }
     return hex;
 }
+
+std::string Private_Copy(const RDiskImage& Img, const std::string& To) {
+    const std::string cmd = "cp --sparse=always -- '" + Img.Path + "' '" + To + "'";
+    if (std::system(cmd.c_str()) != 0) {
+        ADD_FAILURE() << cmd << " failed";
+        return "";
+    }
+    return To;
+}

@@ -104,6 +104,10 @@ struct RDosPath {
 // none), read from the intact image's directories with a reader of its own.
 std::map<std::string, RDosPath> Dos_Paths(const RDiskImage& Img);
 
+// A sparse copy of the image Img at To, for a test that may damage what it
+// works on; "" when the copy fails (with the test failed), else To.
+std::string Private_Copy(const RDiskImage& Img, const std::string& To);
+
 // A digest of a file's contents that reads only its data extents, so that
 // a 2 GB sparse image costs what it holds; a write into a hole shows as a new
 // extent. Not a cryptographic one: it tells a change, not a forgery.
