@@ -376,6 +376,9 @@ void TDrApp::LoadRecovery() {
     // loading lines are the first of the new log.
     TActionWindow* w = nullptr;
     std::unique_ptr<TDrive> loaded;
+    // Open while the recovery loads, so that its log and swap files never
+    // go onto the disk.
+    std::unique_ptr<TSectorReader> guard = Open_Disk_Source(drvNo);
     std::string error;
     bool read = Read_Recovery_File(name, totalSectors, loaded, error, [&] {
         SetupNotificationLog(DrOptions.LogFileName);

@@ -287,7 +287,8 @@ int Run_Unattended(const RCommandLine& L) {
     }
     bool truncated = false;
     RGeometrie geo = Geometry_Of_Size(probe->Size_Bytes(), &truncated);
-    probe.reset();
+    // Kept open to the end: while it is, nothing is written onto the disk
+    // (the log, swap files, copies, the recovery file).
     if (geo.SekCount == 0) {
         Say("vellomar: %s holds no whole sector\n", L.Recover);
         return EXIT_USAGE;

@@ -58,9 +58,9 @@ TEST(UnattendedSave, LoadedRecoveryListsTheSavedTree) {
     EXPECT_NE(help.Out.find("--load FILE"), std::string::npos);
 }
 
-// A recovery file named as the disk itself is refused; the disk stays as
-// it was.
-TEST(UnattendedSave, NeverSavesOntoTheDisk) {
+// A recovery file or a log named as the disk itself is refused; the disk
+// stays as it was.
+TEST(UnattendedSave, NeverWritesOntoTheDisk) {
     std::string why;
     const RDiskImage* img = Disk_Image(8, "fat1", &why);
     if (img == nullptr)
@@ -69,8 +69,9 @@ TEST(UnattendedSave, NeverSavesOntoTheDisk) {
     const std::string disk = Private_Copy(*img, dir.File("card.img"));
     ASSERT_NE(disk, "");
     const std::string before = Data_Digest(disk);
-    RRun r = Run_Vellomar("--recover '" + disk + "' --list --save '" + disk + "'");
+    RRun r = Run_Vellomar("--recover '" + disk + "' --list --save '" + disk + "' --log '" + disk + "'");
     EXPECT_EQ(r.Exit, 2);
+    EXPECT_NE(r.Err.find("Can't open log file '" + disk + "'"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(disk + " lies on the disk being recovered, not written"), std::string::npos)
         << r.Err;
     EXPECT_EQ(Data_Digest(disk), before);
