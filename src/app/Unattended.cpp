@@ -211,7 +211,8 @@ RSummary Summarize(TDriveHandler& D, const std::string& Root) {
             return;
         }
         struct stat st;
-        if (!Root.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (!Root.empty() && D.NotWritten.count(path) == 0 && stat(path.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
             ++s.Written;
             s.Bytes += st.st_size;
         } else if (!Root.empty()) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "drive/TNumberStatistic.h"
@@ -241,6 +242,9 @@ public:
     // (asked about), Name is no file or lies on the disk being recovered
     // (logged), or the user stops after a write error.
     bool Copy_File(const TVerzEintrag* Entry, const std::string& Name);
+    // The targets Copy_File did not write whole: not made, refused, or a
+    // write failed (even where the user went on). Not stored.
+    std::set<std::string> NotWritten;
     // Copies of the entries of group Grp in table order, owned by the caller
     // (never nullptr, possibly empty); cut short, with cmNomemoryForEntries
     // posted, when the free heap falls below 30000 bytes.

@@ -130,10 +130,14 @@ void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, 
 }
 
 bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name) {
+    auto fail = [&] {
+        NotWritten.insert(Name);
+        return false;
+    };
     // Before any directory is made for it.
     if (Path_On_Protected_Disk(Name)) {
         Log("***ERROR: " + Refused_On_Protected_Disk(Name));
-        return false;
+        return fail();
     }
     const std::size_t slash = Name.rfind('/');
     const std::string dir = slash == std::string::npos ? "."
@@ -141,7 +145,7 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
                                                        : Name.substr(0, slash);
     if (!Force_Path(dir)) {
         Log("***ERROR: can't create directory " + dir);
-        return false;
+        return fail();
     }
     Log("Copying " + Name + "...");
     if (Entry == nullptr)
@@ -156,7 +160,7 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
     if (fd < 0) {
         const int code = Dos_Error_From_Errno(errno, Name.c_str());
         Confirm("Error " + i2s(static_cast<Integer>(code)) + " creating file " + Name + " Cancel?");
-        return false;
+        return fail();
     }
     struct stat st;
     std::string refusal;
@@ -169,7 +173,7 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
     if (!refusal.empty()) {
         close(fd);
         Log(refusal);
-        return false;
+        return fail();
     }
 
     bool result = true;
@@ -211,6 +215,8 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
                         std::to_string(offset) + " of " + std::to_string(length) + " bytes";
     }
     close(fd);
+    if (asked)
+        NotWritten.insert(Name); // some of it is missing, whatever the answer
     ST(Name, Entry->GetDateTime());
     // Boxes and log lines are kept by the application: compared before them.
     if (!asked && MemAvail() != heap)

@@ -136,4 +136,31 @@ TEST(Unattended, UsageErrorsAndDisksWithoutAStructure) {
     EXPECT_EQ(Run_Vellomar("--version").Out, "V1.19\n");
 }
 
+// A destination that takes no file beyond 100 KiB (as a full disk would
+// refuse the rest): the files cut short are counted as not written.
+TEST(Unattended, FilesCutShortByTheDestinationAreNotCountedAsWritten) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "boot", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    constexpr std::uint64_t LIMIT = 100 * 1024; // bash's ulimit -f counts KiB
+    int larger = 0, files = 0;
+    for (const RDiskEntry& e : img->Entries)
+        if (!e.IsDir && !e.Deleted && e.SizeBytes > 0) {
+            ++files;
+            larger += e.SizeBytes > LIMIT ? 1 : 0;
+        }
+    ASSERT_GT(larger, 0);
+    TScratchDir dir;
+    // Ignored in the shell, the signal stays ignored in the program: the
+    // writes fail instead.
+    RRun r = Run_Program("bash -c \"trap '' XFSZ; ulimit -f 100; exec " + std::string(VM_VELLOMAR) +
+                         " --recover '" + img->Path + "' --to '" + dir.Path + "'\"");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find(" " + std::to_string(files - larger) + " files, "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("; " + std::to_string(larger) + " files could not be written"),
+              std::string::npos)
+        << r.Err;
+}
+
 } // namespace
