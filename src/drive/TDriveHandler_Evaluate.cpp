@@ -173,12 +173,23 @@ void TDriveHandler::Verwerte_SubDir(Longint Cl, Longint InCl) {
             }
         }
     } else {
+        // A directory cluster the surviving FAT has free is left over from
+        // before (a quick format, say). An entry of it whose first cluster
+        // the FAT links to from another cluster names a file whose start has
+        // since become the middle of a live one: taking that cluster would
+        // break the live file's chain.
+        bool stale = false;
+        watch.Outside([&] {
+            stale = Fat != nullptr &&
+                    (Nfs->CC->GetClass(Cl) & (clFatStart | clFatCont | clFatEnd)) == 0;
+        });
         for (Longint k = 0; k < n; ++k) {
             const OVerzView v = entry(k);
             bool passes = false;
             watch.Outside([&] {
                 passes = v.Qualified() && !v.Deleted() && File_Length_Ok(v.GetLength()) &&
-                         Cluster_Start_Ok(v.GetStart());
+                         Cluster_Start_Ok(v.GetStart()) &&
+                         !(stale && (Nfs->CC->GetClass(v.GetStart()) & clFatCont) != 0);
             });
             if (!passes) {
                 if (Trace)

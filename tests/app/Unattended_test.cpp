@@ -163,4 +163,26 @@ TEST(Unattended, FilesCutShortByTheDestinationAreNotCountedAsWritten) {
         << r.Err;
 }
 
+// A card quick-formatted after use and written again: the live files come
+// back as mtools reads them, whole, although entries of the old directory
+// still name clusters inside them.
+TEST(Unattended, AQuickFormattedCardGivesItsNewFilesWhole) {
+    TScratchDir dir;
+    const std::string img = dir.File("card.img");
+    std::string why;
+    if (!Make_Reformatted_Disk(img, &why))
+        GTEST_SKIP() << why;
+    RRun r = Run_Vellomar("--recover '" + img + "' --to '" + dir.Path + "/out'");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    for (const char* file : {"W.BIN", "NEW/K1.TXT"}) {
+        SCOPED_TRACE(file);
+        RRun live = Run_Program("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 mtype -i '" + img + "' ::/" +
+                                file);
+        ASSERT_EQ(live.Exit, 0) << live.Err;
+        ASSERT_GT(live.Out.size(), 1000u);
+        EXPECT_TRUE(TScratchDir::Contents(dir.Path + "/out/ROOT/" + file) == live.Out);
+    }
+    EXPECT_NE(r.Err.find("2 chains confirmed by the FAT"), std::string::npos) << r.Err;
+}
+
 } // namespace

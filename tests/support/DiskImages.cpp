@@ -666,3 +666,20 @@ std::string Private_Copy(const RDiskImage& Img, const std::string& To) {
     }
     return To;
 }
+
+bool Make_Reformatted_Disk(const std::string& Path, std::string* WhyNot) {
+    if (std::string missing = Missing_Tools(); !missing.empty()) {
+        if (WhyNot != nullptr)
+            *WhyNot = missing;
+        return false;
+    }
+    const std::string cmd = "bash '" + (kFixturesDir / "make_reformatted_disk.sh").string() +
+                            "' '" + Path + "'";
+    if (std::system(cmd.c_str()) != 0) {
+        ADD_FAILURE() << cmd << " failed";
+        if (WhyNot != nullptr)
+            *WhyNot = cmd + " failed";
+        return false;
+    }
+    return true;
+}

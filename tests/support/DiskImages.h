@@ -104,6 +104,12 @@ struct RDosPath {
 // none), read from the intact image's directories with a reader of its own.
 std::map<std::string, RDosPath> Dos_Paths(const RDiskImage& Img);
 
+// A volume that was quick-formatted after use, made at Path by
+// make_reformatted_disk.sh (see there; small, made anew each time). False
+// with the reason in *WhyNot when mkfs.fat or mtools is missing; a script
+// failure also fails the test.
+bool Make_Reformatted_Disk(const std::string& Path, std::string* WhyNot);
+
 // A sparse copy of the image Img at To, for a test that may damage what it
 // works on; "" when the copy fails (with the test failed), else To.
 std::string Private_Copy(const RDiskImage& Img, const std::string& To);
