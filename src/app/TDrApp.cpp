@@ -164,10 +164,14 @@ void TDrApp::HandleEvent(TEvent& Event) {
         CommandEnabled(cmSaveRecovery)) {
         Word answer = MessageBox("Do you want to save the current recovery?",
                                  mfConfirmation | mfYesButton | mfNoButton | mfCancelButton);
-        if (answer == cmYes)
+        if (answer == cmYes) {
             Message(this, evCommand, cmSaveRecovery, nullptr);
-        else if (answer == cmCancel)
+            // A save that failed or was given up does not lose the recovery.
+            if (!RecoverySaved)
+                ClearEvent(Event);
+        } else if (answer == cmCancel) {
             ClearEvent(Event);
+        }
     }
     TAnwendung::HandleEvent(Event);
     if (Event.What != evCommand)
@@ -300,7 +304,11 @@ bool TDrApp::CheckSwap() {
             failure = "No EMS available (min 8MB)";
         break;
     case swFile:
-        if (room < MIN_SWAP_DISK_BYTES)
+        // The options only warn about a missing directory; the swap files
+        // could not be made there, and the program would end mid-recovery.
+        if (!DirExists(Get_Temp_Dir()))
+            failure = "Path not found!";
+        else if (room < MIN_SWAP_DISK_BYTES)
             failure = "No sufficient disk space available (min 10MB)";
         break;
     default:
@@ -334,6 +342,7 @@ void TDrApp::StepIdentify(TDrive* ADrive, TEvent& Event) {
 }
 
 void TDrApp::SaveRecovery() {
+    RecoverySaved = Drive == nullptr;
     if (Drive == nullptr)
         return;
     std::string name;
@@ -353,6 +362,7 @@ void TDrApp::SaveRecovery() {
     else
         Error_Box(error);
     Close_Window(w);
+    RecoverySaved = saved;
 }
 
 void TDrApp::LoadRecovery() {

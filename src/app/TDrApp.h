@@ -58,6 +58,9 @@ public:
     //
     // Writes the drive object into a recovery file; nothing without one.
     void SaveRecovery();
+    // Whether the last SaveRecovery left nothing unsaved: stored, or there
+    // was no recovery to store. The quit waits for it.
+    bool RecoverySaved = false;
     // Reads a recovery file of the disk of the current drive box into a new
     // drive object attached to that disk, which replaces Drive; its virtual
     // drive is shown. A file of another disk size, a damaged one or a drive

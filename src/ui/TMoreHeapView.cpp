@@ -3,7 +3,10 @@
 #include "storage/SwapStream.h"
 #include "util/Strings.h"
 
-TMoreHeapView::TMoreHeapView(const TRect& Bounds) : TView(Bounds) {}
+TMoreHeapView::TMoreHeapView(const TRect& Bounds) : TView(Bounds) {
+    // Stays beside the heap view in the bottom-right corner.
+    GrowMode = gfGrowAll;
+}
 
 void TMoreHeapView::Update() {
     DrawView();

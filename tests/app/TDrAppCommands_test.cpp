@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/TDrAppTestSupport.h"
+#include "storage/SwapStream.h"
 #include "support/DiskImages.h"
 #include "tv/platform/KeyDecoder.h"
 #include "tv/views/TDesktop.h"
@@ -386,9 +387,12 @@ TEST_F(TDrAppCommandsTest, SwapCheckBoundaries) {
         Longint Room;
         bool Result;
         const char* Message; // "" for none
+        const char* SwapDir = nullptr; // for the swap files; nullptr: as it is
     };
     const RCase cases[] = {
         {swFile, 9999999, false, "No sufficient disk space available (min 10MB)"},
+        // The options only warn about it; the swap files could not be made.
+        {swFile, 10000000, false, "Path not found!", "/nonexistent/vellomar-swap"},
         {swFile, 10000000, true, ""},
         {swMemory, 7999999, false, "Not enough memory available (min 8MB)."},
         {swMemory, 8000000, true, ""},
@@ -397,7 +401,9 @@ TEST_F(TDrAppCommandsTest, SwapCheckBoundaries) {
         {7, 0, true, "Unknown swap type. Go into OPTIONS."},
     };
     Start("");
+    const std::string swapDir = Get_Temp_Dir();
     for (const RCase& c : cases) {
+        Set_Temp_Dir(c.SwapDir != nullptr ? c.SwapDir : swapDir);
         App->DrOptions.SwapType = c.SwapType;
         App->FakeSwapRoom = c.Room;
         std::string shown;
@@ -414,6 +420,7 @@ TEST_F(TDrAppCommandsTest, SwapCheckBoundaries) {
         else
             EXPECT_TRUE(shown.empty()) << c.SwapType << " " << c.Room << "\n" << shown;
     }
+    Set_Temp_Dir(swapDir);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "tv/views/TInputLine.h"
 #include "ui/TDrive.h"
 #include "ui/TDriveView.h"
+#include "ui/TMoreHeapView.h"
 #include "ui/TRecoveryStatus.h"
 
 namespace {
@@ -309,6 +310,15 @@ TEST_F(TDrAppTest, StructureDialogSearchAgainThenAccept) {
     ASSERT_NE(App->Drive, nullptr);
     EXPECT_NE(App->Drive->Nfs, nullptr);
     EXPECT_EQ(App->Drive->Cluster.Size, 8);
+}
+
+// A larger terminal: the memory gadgets keep to the bottom-right corner.
+TEST_F(TDrAppTest, MemoryGadgetsFollowTheCornerWhenTheScreenGrows) {
+    Start("");
+    const TRect before = App->MoreHeap->GetBounds();
+    App->ChangeBounds(TRect(0, 0, 100, 30));
+    EXPECT_EQ(App->MoreHeap->GetBounds(),
+              TRect(before.A.X + 20, before.A.Y + 5, before.B.X + 20, before.B.Y + 5));
 }
 
 } // namespace

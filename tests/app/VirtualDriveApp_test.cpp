@@ -375,4 +375,28 @@ TEST_F(VirtualDriveAppTest, RecoveryFilesPassBetweenTheUnattendedAndTheFullScree
     EXPECT_EQ(relisted.Out, saved.Out.substr(at));
 }
 
+// Yes to saving on the way out, but the save fails: the program stays, with
+// its recovery, until the user decides again.
+TEST_F(VirtualDriveAppTest, AFailedSaveOnQuittingKeepsTheProgramRunning) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    Start(img->Path);
+    App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
+    Run_Steps({
+        [&] { Screen.PutKey(kbEnter); return true; },
+        In_Drive(kbAltX),
+        Answer("Do you want to save the current recovery?", kbAltY),
+        Type_Into("Save this recovery", dir.Path), // a directory: no file there
+        Answer("initializing file", kbEnter),
+        In_Drive(kbAltX), // still there
+        Answer("Do you want to save the current recovery?", kbAltY),
+        Answer("Save this recovery", kbEsc), // given up: still there
+        In_Drive(kbAltX),
+        Answer("Do you want to save the current recovery?", kbAltN),
+    });
+}
+
 } // namespace
