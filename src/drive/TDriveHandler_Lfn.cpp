@@ -73,8 +73,10 @@ public:
             }
             return;
         }
+        // Names are kept by start cluster; every empty file and the volume
+        // label start at 0, so a name kept there would be given to all.
         if (InName && !E.Deleted() && E.GetName().find('~') != std::string::npos && E.Qualified() &&
-            E.GetStart() >= 0 && E.GetStart() <= LastCluster &&
+            E.GetStart() >= 2 && E.GetStart() <= LastCluster &&
             Short_Name_Checksum(raw) == Checksum) {
             const std::string oem = AnsiToOem(Name);
             Log("LFN added: " + oem);

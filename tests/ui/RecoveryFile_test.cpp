@@ -17,6 +17,7 @@
 #include "nfs/OWalkControl.h"
 #include "sector/DiskSources.h"
 #include "support/DiskImages.h"
+#include "ui/TDateiInfo.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 
@@ -221,6 +222,22 @@ TEST_F(RecoveryFileTest, HardTreeRecoveriesSaveLoadAndSaveTheSameBytes) {
         EXPECT_GT(bytes.size(), 10000u);
         EXPECT_TRUE(TScratchDir::Contents(again) == bytes);
     }
+}
+
+// Every empty file and the volume label start at cluster 0: no long name is
+// kept for that cluster, so none of them shows another's name.
+TEST_F(RecoveryFileTest, EntriesAtClusterZeroShowNoLongName) {
+    std::unique_ptr<TCollection> root = D->Get_File_List(0);
+    int atZero = 0;
+    for (int i = 0; i < root->Count(); ++i) {
+        const auto* e = dynamic_cast<const TVerzEintrag*>(root->At(i));
+        if (e == nullptr || e->GetStart() != 0)
+            continue;
+        ++atZero;
+        EXPECT_NE(Datei_Info_Report(*D, *e, 10000).find("Long file name: (none)"), std::string::npos)
+            << e->GetFullName();
+    }
+    EXPECT_GE(atZero, 2); // the volume label and "Empty file.txt"
 }
 
 } // namespace
