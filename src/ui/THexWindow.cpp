@@ -19,6 +19,10 @@ THexWindow::THexWindow(const TRect& Bounds, std::string_view Filename, std::uniq
     : TWindow(Bounds, Filename.substr(0, 79), wnNoNumber) {
     // Kept in step with MyPal, for whoever asks the window which one it is.
     Palette = wpCyanWindow;
+    // Kept where and as large as it is when the screen changes size: scaled
+    // with it, the width would be capped on the way up but not restored on
+    // the way down.
+    GrowMode = 0;
     TScrollBar* bar = StandardScrollBar(sbVertical | sbHandleKeyboard);
     TRect r = GetExtent();
     r.Grow(-1, -1);

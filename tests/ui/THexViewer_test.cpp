@@ -133,6 +133,10 @@ TEST_F(HexViewerTest, OpensCentredWithItsTitleAndGrowsNoWiderThanALine) {
 
     // 73 x 15 in the middle of the 80 x 23 desktop.
     EXPECT_EQ(w->GetBounds(), TRect(3, 4, 76, 19));
+    // A larger screen and back: the window is as it was.
+    TProgram::Desktop->ChangeBounds(TRect(0, 1, 100, 29));
+    TProgram::Desktop->ChangeBounds(TRect(0, 1, 80, 24));
+    EXPECT_EQ(w->GetBounds(), TRect(3, 4, 76, 19));
     EXPECT_NE(DeskRow(w->Origin.Y, w->Origin.X, 73).find(" DATEI.BIN "), std::string::npos);
     EXPECT_EQ(w->Flags, wfMove | wfGrow | wfClose | wfZoom);
     EXPECT_EQ(w->Number, wnNoNumber);
