@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
+#include <utility>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
@@ -24,19 +26,23 @@ std::vector<RProtected>& Protected() {
 
 // Whether the file system on device Dev lies on the block device Disk: the
 // device itself, or one of its partitions (whose parent the kernel names in
-// sysfs).
+// sysfs). Asked once per pair: a copy asks it for every file.
 bool Device_On_Disk(dev_t Dev, dev_t Disk) {
     if (Dev == Disk)
         return true;
+    static std::map<std::pair<dev_t, dev_t>, bool> known;
+    const auto at = known.find({Dev, Disk});
+    if (at != known.end())
+        return at->second;
     char path[96];
     std::snprintf(path, sizeof(path), "/sys/dev/block/%u:%u/../dev", major(Dev), minor(Dev));
     FILE* f = std::fopen(path, "r");
-    if (f == nullptr)
-        return false;
+    if (f == nullptr) // no block device (tmpfs, overlay, ...)
+        return known[{Dev, Disk}] = false;
     unsigned maj = 0, min = 0;
     const bool read = std::fscanf(f, "%u:%u", &maj, &min) == 2;
     std::fclose(f);
-    return read && makedev(maj, min) == Disk;
+    return known[{Dev, Disk}] = read && makedev(maj, min) == Disk;
 }
 
 // Whether a new entry in a directory of the file system Dev would land on a
