@@ -57,21 +57,6 @@ Integer Step_Window_Top(Integer Drive) {
     return ((Drive / 131 + 1) % 2) * 10 + 3;
 }
 
-// Inserts w (made by the caller) into the desktop; the desktop owns it.
-TActionWindow* Open_Window(std::unique_ptr<TActionWindow> Made) {
-    TActionWindow* w = Made.release();
-    if (w != nullptr && TProgram::Desktop != nullptr)
-        TProgram::Desktop->Insert(w);
-    return w;
-}
-
-void Close_Window(TActionWindow* W) {
-    // A window closed meanwhile (cmActionWindowDone) is no longer on the
-    // desktop.
-    if (W != nullptr && TProgram::Desktop != nullptr && TProgram::Desktop->IndexOf(W) >= 0)
-        TProgram::Desktop->Delete(W);
-}
-
 // The file name of a recovery file command, asked from an empty line; false
 // unless the box ends with OK.
 // Name is the path to use: typed in code page 437, as the screen shows it,
@@ -130,7 +115,7 @@ TDrApp::TDrApp() : TAnwendung(&TDrApp::InitStatusLine, &TDrApp::InitMenuBar, &TD
 
 TDrApp::~TDrApp() {
     // Stays until the desktop goes.
-    Open_Window(TActionWindow::Init(0, 0, 60, 10, "Vellomar shut down"));
+    Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Vellomar shut down"));
     Notify("Shut down drive informations (please wait)...");
     // The windows that show the drive go first: they would draw from it
     // while the desktop is taken down.
@@ -334,10 +319,10 @@ void TDrApp::StepIdentify(TDrive* ADrive, TEvent& Event) {
     }
     Integer y = Step_Window_Top(ADrive->Drive);
     TActionWindow* w =
-        Open_Window(TActionWindow::Init2(0, y, 61, y + 9, "Structure Identification"));
+        Open_On_Desktop(TActionWindow::Init2(0, y, 61, y + 9, "Structure Identification"));
     ADrive->Identify();
     ClearEvent(Event);
-    Close_Window(w);
+    Close_On_Desktop(w);
     Desktop->Redraw();
 }
 
@@ -354,14 +339,14 @@ void TDrApp::SaveRecovery() {
     TActionWindow* w = nullptr;
     std::string error;
     bool saved = Write_Recovery_File(name, *Drive, error, [&] {
-        w = Open_Window(TActionWindow::Init(0, 0, 60, 10, "Save Recovery"));
+        w = Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Save Recovery"));
         Notify("Saving current recovery...");
     });
     if (saved)
         MessageBox("Current recovery successfully stored", mfInformation | mfOKButton);
     else
         Error_Box(error);
-    Close_Window(w);
+    Close_On_Desktop(w);
     RecoverySaved = saved;
 }
 
@@ -393,9 +378,9 @@ void TDrApp::LoadRecovery() {
     bool read = Read_Recovery_File(name, totalSectors, loaded, error, [&] {
         SetupNotificationLog(DrOptions.LogFileName);
         Integer y = Step_Window_Top(drvNo);
-        w = Open_Window(TActionWindow::Init2(0, y, 61, y + 9, "Load Recovery"));
+        w = Open_On_Desktop(TActionWindow::Init2(0, y, 61, y + 9, "Load Recovery"));
     });
-    Close_Window(w);
+    Close_On_Desktop(w);
     if (!read) {
         // A file that exists but cannot be opened ends without a word.
         if (!error.empty())
@@ -434,21 +419,21 @@ void TDrApp::CreateLfn(TDrive* ADrive) {
             Error_Box("Error " + std::to_string(bat.ErrorInfo) + " creating file " + name);
             return;
         }
-        w = Open_Window(TActionWindow::Init(0, 0, 60, 10, "Creating Long File Name Batch"));
+        w = Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Creating Long File Name Batch"));
         Notify("Creating LFN batch...");
         if (ADrive != nullptr)
             ADrive->Create_Lfn_Batch(bat);
         // Closed here; what the close reports is not told.
     }
-    Close_Window(w);
+    Close_On_Desktop(w);
 }
 
 void TDrApp::StepCollectCluster(TDrive* ADrive, TEvent& Event) {
     Integer y = Step_Window_Top(ADrive->Drive);
-    TActionWindow* w = Open_Window(TActionWindow::Init2(0, y, 61, y + 9, "Collect Cluster"));
+    TActionWindow* w = Open_On_Desktop(TActionWindow::Init2(0, y, 61, y + 9, "Collect Cluster"));
     ADrive->Collect_Cluster();
     ClearEvent(Event);
-    Close_Window(w);
+    Close_On_Desktop(w);
     Desktop->Redraw();
 }
 

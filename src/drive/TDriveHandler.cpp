@@ -1,5 +1,6 @@
 #include "drive/TDriveHandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -119,8 +120,7 @@ const Byte* TDriveHandler::Sektor_View(Longint Log_Sek) {
 
 void TDriveHandler::Get_Cluster(Longint Cl) {
     Longint s = Cluster_to_Sektor(Cl);
-    // Never more than the buffer holds, whatever a damaged geometry says.
-    Longint n = Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    const Longint n = Buffered_Cluster_Sectors();
     for (Longint i = 0; i < n; ++i) {
         Byte* at = Buf.get() + static_cast<std::size_t>(i) * SECTOR_SIZE;
         if (PhysDrive == nullptr) {
@@ -131,6 +131,25 @@ void TDriveHandler::Get_Cluster(Longint Cl) {
         if (PhysDrive->Get_Error_Code() != 0)
             PhysDrive->Reset();
     }
+}
+
+std::int64_t TDriveHandler::Read_Chain(const TChain& Chain, std::int64_t Length,
+                                       const std::function<bool(std::int64_t, std::int64_t)>& Put) {
+    const std::int64_t clusterBytes = std::int64_t{Buffered_Cluster_Sectors()} * SECTOR_SIZE;
+    std::int64_t offset = 0;
+    // Run by run, and no further than the length: the clusters of a chain
+    // longer than the file are not even read.
+    for (Integer r = 0; r < Chain.Get_NoRuns() && offset < Length && clusterBytes > 0; ++r) {
+        const ORun& run = Chain.Get_Run(r);
+        for (Longint n = 0; n < run.Count() && offset < Length; ++n) {
+            Get_Cluster(run.No(n));
+            const std::int64_t count = std::min(clusterBytes, Length - offset);
+            if (!Put(offset, count))
+                return offset;
+            offset += count;
+        }
+    }
+    return offset;
 }
 
 void TDriveHandler::Store(TStream& S) const {

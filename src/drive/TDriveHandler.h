@@ -7,6 +7,7 @@
 // intermediate ".rst" files.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -83,8 +84,18 @@ public:
     // copy: in the sector source's chunk when it serves them (valid until the
     // next sector or cluster is read), else in Buf as Get_Sektor leaves it.
     const Byte* Sektor_View(Longint Log_Sek);
-    // Cluster.Size sectors of cluster Cl into Buf.
+    // Cluster.Size sectors of cluster Cl into Buf (no more than it holds).
     void Get_Cluster(Longint Cl);
+    // The sectors of a cluster that Get_Cluster puts into Buf: Cluster.Size,
+    // never more than the buffer holds, whatever a damaged geometry says.
+    Longint Buffered_Cluster_Sectors() const {
+        return Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    }
+    // Reads the clusters of Chain in order, no further than Length bytes,
+    // and hands each to Put(Offset, Count): its bytes are the first Count of
+    // Buf. Put answers false to stop. The bytes handed over.
+    std::int64_t Read_Chain(const TChain& Chain, std::int64_t Length,
+                            const std::function<bool(std::int64_t, std::int64_t)>& Put);
     Longint Cluster_to_Sektor(Longint Clu) const {
         return static_cast<Longint>(std::int64_t{Cluster.Size} * Clu + Cluster.StartSektor);
     }

@@ -140,8 +140,7 @@ void TDriveHandler::Verwerte_SubDir(Longint Cl, Longint InCl) {
     watch.Log("Add file starts from sub" + l2exts(Cl) + " to sub " + l2exts(InCl));
     watch.Outside([&] { Get_Cluster(Cl); });
     // Never more entries than the buffer holds, whatever the geometry says.
-    const Longint sectors =
-        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    const Longint sectors = Buffered_Cluster_Sectors();
     const Longint n = sectors * ENTRIES_PER_SECTOR;
     const Byte* b = Buf.get();
     auto entry = [b](Longint k) { return OVerzView(b + k * VERZ_ENTRY_SIZE); };

@@ -180,36 +180,21 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
     bool asked = false;
     std::string shortfall;
     const std::int64_t length = Entry->GetLength() > 0 ? Entry->GetLength() : 0;
-    // Never more than Get_Cluster fills, whatever a damaged geometry says.
-    const Longint sectors =
-        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
-    const std::int64_t clusterBytes = std::int64_t{sectors} * SECTOR_SIZE;
-    std::int64_t offset = 0;
-    if (length > 0 && clusterBytes > 0) {
+    if (length > 0 && Buffered_Cluster_Sectors() > 0) {
         std::unique_ptr<TChain> chain =
             Nfs && Nfs->Fat ? Nfs->Fat->Get_Chain(Entry->GetStart()) : nullptr;
         if (!chain)
             shortfall = "***WARNING: no chain for " + Name + ", an empty file is left";
-        // Run by run, and no further than the length: the clusters of a
-        // chain longer than the file are not even read.
-        for (Integer r = 0; chain && r < chain->Get_NoRuns() && offset < length && result; ++r) {
-            const ORun& run = chain->Get_Run(r);
-            for (Longint n = 0; n < run.Count() && offset < length; ++n) {
-                Get_Cluster(run.No(n));
-                const std::int64_t want =
-                    length - offset < clusterBytes ? length - offset : clusterBytes;
-                if (Write_At(fd, Buf.get(), want, offset) != want) {
-                    asked = true;
-                    if (Confirm("Error writing to " + Name + " Cancel?")) {
-                        result = false;
-                        break;
-                    }
-                }
-                // Each cluster at its own place: after a failed write the
-                // later clusters still land where they belong.
-                offset += want;
-            }
-        }
+        // Each cluster at its own offset: after a failed write the later
+        // clusters still land where they belong.
+        const std::int64_t offset =
+            !chain ? 0 : Read_Chain(*chain, length, [&](std::int64_t At, std::int64_t Count) {
+                if (Write_At(fd, Buf.get(), Count, At) == Count)
+                    return true;
+                asked = true;
+                result = !Confirm("Error writing to " + Name + " Cancel?");
+                return result;
+            });
         if (chain && offset < length && result)
             shortfall = "***WARNING: the chain of " + Name + " ends after " +
                         std::to_string(offset) + " of " + std::to_string(length) + " bytes";

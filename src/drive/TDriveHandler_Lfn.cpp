@@ -103,8 +103,7 @@ void TDriveHandler::Get_Lfns() {
     TFileEntryTable& fet = *Nfs->FET;
     const Longint count = fet.Count;
     // Never more entries than Buf holds, whatever a damaged geometry says.
-    const Longint sectors =
-        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
+    const Longint sectors = Buffered_Cluster_Sectors();
     const Longint entries = sectors * ENTRIES_PER_SECTOR;
     OLfnCollector collector(*Nfs->LFN, Cluster.Last);
     Integer shown = -1;

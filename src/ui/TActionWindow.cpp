@@ -5,6 +5,7 @@
 #include <new>
 
 #include "shared/DrDef.h"
+#include "tv/views/TDesktop.h"
 #include "tv/views/TFrame.h"
 #include "tv/views/TProgram.h"
 
@@ -115,4 +116,16 @@ void TActionWindow::HandleEvent(TEvent& Event) {
     }
     // May close and delete this window: nothing of it is touched afterwards.
     TWindow::HandleEvent(Event);
+}
+
+TActionWindow* Open_On_Desktop(std::unique_ptr<TActionWindow> W) {
+    TActionWindow* w = W.release();
+    if (w != nullptr && TProgram::Desktop != nullptr)
+        TProgram::Desktop->Insert(w);
+    return w;
+}
+
+void Close_On_Desktop(TActionWindow* W) {
+    if (W != nullptr && TProgram::Desktop != nullptr && TProgram::Desktop->IndexOf(W) >= 0)
+        TProgram::Desktop->Delete(W);
 }

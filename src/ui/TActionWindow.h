@@ -51,3 +51,10 @@ public:
 private:
     TActionWindow(const TRect& Bounds, std::string_view Ueberschrift);
 };
+
+// Inserts W (made by Init or Init2) into the desktop, which owns it then;
+// nullptr stays nullptr.
+TActionWindow* Open_On_Desktop(std::unique_ptr<TActionWindow> W);
+// Takes W from the desktop and disposes of it, unless it was closed
+// meanwhile (cmActionWindowDone) and is no longer there.
+void Close_On_Desktop(TActionWindow* W);

@@ -1,7 +1,5 @@
 #include "ui/TDrive.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -143,12 +141,7 @@ void TDrive::View_File(TVerzEintrag* Entry) {
     std::unique_ptr<TChain> chain = Nfs->Fat->Get_Chain(Entry->GetStart());
     if (chain == nullptr)
         return;
-    // Never more per cluster than Get_Cluster fills, whatever the geometry.
-    const Longint sectors =
-        Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
-    const std::int64_t clusterBytes = std::int64_t{sectors} * SECTOR_SIZE;
-    // The length is an unsigned 32-bit count on the disk.
-    std::int64_t length = static_cast<std::uint32_t>(Entry->GetLength());
+    std::int64_t length = Entry->GetLength();
     if (chain->Cluster_Count() > 0 && length == 0 && Entry->IsDir())
         length = std::int64_t{chain->Cluster_Count()} * Cluster.Size * SECTOR_SIZE;
     if (length > VIEW_FILE_MAX_BYTES) {
@@ -169,16 +162,10 @@ void TDrive::View_File(TVerzEintrag* Entry) {
         MessageBox("Not enough memory!", mfWarning | mfCancelButton);
         return;
     }
-    std::int64_t offset = 0;
-    for (Integer r = 0; r < chain->Get_NoRuns() && offset < length && clusterBytes > 0; ++r) {
-        const ORun& run = chain->Get_Run(r);
-        for (Longint n = 0; n < run.Count() && offset < length; ++n) {
-            Get_Cluster(run.No(n));
-            const std::int64_t part = std::min(clusterBytes, length - offset);
-            std::memcpy(buf.get() + offset, Buf.get(), static_cast<std::size_t>(part));
-            offset += part;
-        }
-    }
+    const std::int64_t offset = Read_Chain(*chain, length, [&](std::int64_t At, std::int64_t Count) {
+        std::memcpy(buf.get() + At, Buf.get(), static_cast<std::size_t>(Count));
+        return true;
+    });
     // A chain shorter than the file leaves the rest zero.
     if (offset < length)
         std::memset(buf.get() + offset, 0, static_cast<std::size_t>(length - offset));
@@ -213,10 +200,7 @@ void TDrive::Copy_Virtual_Drive(TObject* F) {
         MessageBox(Refused_On_Protected_Disk(shown), mfError | mfCancelButton);
         return;
     }
-    std::unique_ptr<TActionWindow> made = TActionWindow::Init(0, 0, 60, 10, "Copy");
-    TActionWindow* window = made.release();
-    if (window != nullptr)
-        TProgram::Desktop->Insert(window);
+    TActionWindow* window = Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Copy"));
     if (auto* node = dynamic_cast<TDir*>(F); node != nullptr && typeid(*node) == typeid(TDir)) {
         const std::string dir = toPath + Target_Name(node->Name);
         if (Force_Path(dir))
@@ -230,7 +214,5 @@ void TDrive::Copy_Virtual_Drive(TObject* F) {
         else
             Copy_File(entry, target);
     }
-    // The user may have closed it meanwhile.
-    if (window != nullptr && TProgram::Desktop->IndexOf(window) >= 0)
-        TProgram::Desktop->Delete(window);
+    Close_On_Desktop(window);
 }
