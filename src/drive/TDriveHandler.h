@@ -11,11 +11,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "drive/TNumberStatistic.h"
 #include "nfs/TDir.h"
 #include "nfs/TFat.h"
 #include "nfs/TFileSystem.h"
+#include "recover/ODirClusterFacts.h"
 #include "sector/TPhysicalDrive.h"
 #include "shared/DrDef.h"
 #include "storage/TSortedLongIntColl.h"
@@ -194,6 +196,20 @@ public:
     // and not yet assigned is evaluated into the directory's group and
     // appended to the directory's chain in the new FAT. Nothing without Fat.
     void Make_Fat_Dir_Cont();
+    // Without a FAT: links the directory continuations read so far to their
+    // directories (Link_Dir_Continuations: parent entries, long names cut
+    // at a cluster's end, allocation order), evaluates each into its
+    // directory's group and appends it to the directory's chain in the new
+    // FAT; continuations linked only to each other become one lost group.
+    // The directory's entry records how (its retrieval text: "C" and the
+    // letters P, L, A, N). What stays unlinked is kept in UnreadDirConts and
+    // UnreadFiles for the first completion pass.
+    void Link_Dir_Conts();
+    // Continuations that Link_Dir_Conts left for the orphan pass, and the
+    // files they list: the first completion pass gives their clusters to
+    // nobody else. Not stored.
+    std::vector<Longint> UnreadDirConts;
+    std::vector<OExtent> UnreadFiles;
     // One completion run: every entry whose start cluster carries all bits of
     // clFlags and is not yet assigned becomes a job; the jobs, smallest files
     // first, get a chain in the new FAT: the start and the next free clusters

@@ -154,6 +154,8 @@ void TDriveHandler::Collect_Cluster() {
     };
 
     // 1. New file system.
+    UnreadDirConts.clear();
+    UnreadFiles.clear();
     Status(STATUS_CLASSIFICATION);
     Title("Create new file system");
     if (Nfs) {
@@ -260,10 +262,14 @@ void TDriveHandler::Collect_Cluster() {
     if (chkCancel())
         return;
     Log("Adding FAT approved sub directories cont's...");
-    if (Fat)
+    if (Fat) {
         Make_Fat_Dir_Cont();
-    else
+    } else {
         Log("No Fat to check sub dir continuation");
+        // Read before any file is completed, so that their entries claim
+        // their clusters in the first completion pass.
+        Link_Dir_Conts();
+    }
     Progress(-1);
     if (chkCancel())
         return;
@@ -284,6 +290,8 @@ void TDriveHandler::Collect_Cluster() {
     Status(STATUS_PROCESSING_SUBS);
     Log("Adding remaining not FAT approved directory cont's");
     subDirPass(clDirCont, clAssigned);
+    UnreadDirConts.clear();
+    UnreadFiles.clear();
     Nfs->FET->Sort_it();
     Nfs->FET->Make_Dummies();
     fetDump();

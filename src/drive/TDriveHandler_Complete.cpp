@@ -1,10 +1,12 @@
 #include "drive/TDriveHandler.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "nfs/TChain.h"
 #include "nfs/TJobStore.h"
+#include "recover/Route_Around.h"
 #include "shared/TAppInterface.h"
 #include "util/Strings.h"
 
@@ -22,13 +24,13 @@ void Progress(Longint Value) {
         Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
 }
 
-// Clusters of ClusterBytes a file of Length bytes needs. A length of 0
-// still has its start cluster.
 Longint Blocks_Of(std::int64_t Length, Longint ClusterBytes) {
-    if (Length <= 0 || ClusterBytes <= 0)
-        return 1;
-    return static_cast<Longint>((Length - 1) / ClusterBytes + 1);
+    return Blocks_Of_Length(Length, ClusterBytes);
 }
+
+// The retrieval text's mark of a chain that goes past the clusters of
+// others: a guess, where one in a piece is what contiguity gives.
+constexpr char GUESSED_MARK = 'G';
 
 // What one run needs to put a chain for the entry of its current job.
 struct OCompletion {
@@ -65,13 +67,13 @@ std::unique_ptr<TVerzEintrag> Job_Entry(TFileEntryTable& Fet, Longint Cl, Longin
 // records how it was found and marks at most Blocks of its clusters
 // assigned.
 void Put_Chain(OCompletion& Run, TVerzEintrag& Entry, Longint Slot, const TChain& Chain,
-               Longint Blocks) {
+               Longint Blocks, const std::string& Retrieval) {
     Run.Nfs.Fat->Put_Chain(&Chain);
     if (!Maint_Fast) {
         Log("    " + Entry.GetLongEntry());
         Log("      " + Chain.Get_List());
     }
-    Entry.SetRetrieval(Run.Retrieval);
+    Entry.SetRetrieval(Retrieval);
     // Back into its own slot: found by ID alone, the first entry of that ID
     // would be overwritten, which may be the directory beside the file. The
     // same ID in the same slot leaves the half in order.
@@ -162,6 +164,41 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
     jobs.QuickSort();
     Log("Doing " + l2s(jobs.Jobcount) + " jobs... ");
 
+    // Without a FAT to follow, no file takes what another still needs: the
+    // pending files that lie in one piece claim it first, and the rest go
+    // around them afterwards.
+    TFat& newFat = *Nfs->Fat;
+    const auto freeHere = [&](Longint k) {
+        return newFat.GetEntry(k) == FAT_FREE && !cc.IsClassified(k, clAssigned);
+    };
+    std::unique_ptr<OClaims> claims;
+    std::vector<Longint> whole; // starts of pending files that lie in one piece, sorted
+    std::vector<Longint> broken;
+    if ((clFlags & clFatStart) == 0 && jobs.Jobcount > 0)
+        claims = OClaims::Create(Cluster.Last);
+    if (claims != nullptr) {
+        for (Longint c : UnreadDirConts)
+            claims->Claim(c);
+        for (const OExtent& e : UnreadFiles)
+            claims->Claim(e.Start);
+        for (Longint l = 0; l < fet.Count; ++l) {
+            std::unique_ptr<TVerzEintrag> e = fet.Get_Entry(*fet.ForId, l);
+            if (e == nullptr || e->IsDir() || (e->GetAttribute() & faVolumeID) != 0)
+                continue;
+            const Longint cl = e->GetStart();
+            if (cl < 2 || cl > Cluster.Last)
+                continue;
+            const Byte c = cc.GetClass(cl);
+            if ((c & clAssigned) != 0 || (c & clScatteredDirFileStart) == 0)
+                continue;
+            if (claims->Claim_Piece(cl, Blocks_Of(e->GetLength(), clusterBytes), freeHere))
+                whole.push_back(cl);
+        }
+        for (const OExtent& e : UnreadFiles)
+            claims->Claim_Piece(e.Start, e.End - e.Start + 1, freeHere);
+        std::sort(whole.begin(), whole.end());
+    }
+
     for (Longint j = 0; j < jobs.Jobcount; ++j) {
         if (j % 100 == 0)
             Progress(Percentage(0, jobs.Jobcount, j));
@@ -174,6 +211,10 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
         // assigned to nobody.
         if (cc.IsClassified(cl, clAssigned))
             continue;
+        if (claims != nullptr && !std::binary_search(whole.begin(), whole.end(), cl)) {
+            broken.push_back(cl);
+            continue;
+        }
         Longint slot = 0;
         std::unique_ptr<TVerzEintrag> entry = Job_Entry(fet, cl, slot);
         if (entry == nullptr) {
@@ -185,15 +226,43 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
         if (routed == nullptr)
             continue;
         if ((clFlags & clFatStart) == 0) {
-            Put_Chain(run, *entry, slot, *routed, blocks);
+            Put_Chain(run, *entry, slot, *routed, blocks, run.Retrieval);
             continue;
         }
         std::unique_ptr<TChain> onDisk = Fat != nullptr ? Fat->Get_Chain(cl) : nullptr;
         if (TChain::Equal(routed.get(), onDisk.get()))
-            Put_Chain(run, *entry, slot, *routed, blocks);
+            Put_Chain(run, *entry, slot, *routed, blocks, run.Retrieval);
         else if (FatForced && onDisk != nullptr && onDisk->Cluster_Count() == blocks &&
                  Nfs->Fat->Chain_Is_Possible(onDisk.get()))
-            Put_Chain(run, *entry, slot, *onDisk, blocks);
+            Put_Chain(run, *entry, slot, *onDisk, blocks, run.Retrieval);
+    }
+    Progress(-1);
+    if (broken.empty())
+        return;
+
+    // In the order they were most likely written: each takes the lowest
+    // free clusters after its start.
+    Log("Completing " + l2s(static_cast<Longint>(broken.size())) +
+        " files around the clusters of others...");
+    std::sort(broken.begin(), broken.end());
+    for (std::size_t j = 0; j < broken.size(); ++j) {
+        if (j % 100 == 0)
+            Progress(Percentage(0, static_cast<Longint>(broken.size()), static_cast<Longint>(j)));
+        const Longint cl = broken[j];
+        if (cc.IsClassified(cl, clAssigned))
+            continue;
+        Longint slot = 0;
+        std::unique_ptr<TVerzEintrag> entry = Job_Entry(fet, cl, slot);
+        if (entry == nullptr) {
+            Log("***ERROR: SWE 883");
+            continue;
+        }
+        const Longint blocks = Blocks_Of(entry->GetLength(), clusterBytes);
+        std::unique_ptr<TChain> routed = Route_Around(cl, blocks, Cluster.Last, *claims, freeHere);
+        if (routed == nullptr)
+            continue;
+        Put_Chain(run, *entry, slot, *routed, blocks,
+                  routed->Get_NoRuns() > 1 ? run.Retrieval + GUESSED_MARK : run.Retrieval);
     }
     Progress(-1);
 }

@@ -76,11 +76,12 @@ TEST(CompleteSubDirEntries, RoutedChainsTakeTheNextFreeClustersAboveTheStart) {
     struct RCase {
         Longint Length;
         RChain Chain;
+        const char* Retrieval; // a chain around another file's start is a guess
     } cases[] = {
-        {4097, {100, 102}}, // 101 is another file's start
-        {4096, {100}},
-        {0, {100}},
-        {3 * 4096, {100, 102, 103}},
+        {4097, {100, 102}, "DG"}, // 101 is another file's start
+        {4096, {100}, "D"},
+        {0, {100}, "D"},
+        {3 * 4096, {100, 102, 103}, "DG"},
     };
     for (const RCase& c : cases) {
         SCOPED_TRACE(c.Length);
@@ -96,9 +97,53 @@ TEST(CompleteSubDirEntries, RoutedChainsTakeTheNextFreeClustersAboveTheStart) {
             EXPECT_TRUE(t.Assigned(cl)) << cl;
         EXPECT_FALSE(t.Assigned(101));
         EXPECT_FALSE(t.Assigned(c.Chain.back() + 1));
-        EXPECT_EQ(Retrieval(t, 100), "D");
+        EXPECT_EQ(Retrieval(t, 100), c.Retrieval);
         EXPECT_EQ(Retrieval(t, 101), "");
     }
+}
+
+TEST(CompleteSubDirEntries, NoFileTakesTheClustersOfAnotherThatLiesInOnePiece) {
+    TEvalVolume t;
+    // A's second cluster would be B's start: A goes on after B's piece.
+    Scattered(t, "A.BIN", 100, 2 * CLUSTER_BYTES);
+    Scattered(t, "B.BIN", 101, 5 * CLUSTER_BYTES);
+    t.D.Nfs->FET->Sort_it();
+    t.D.Complete_Sub_Dir_Entries(clScatteredDirFileStart, false);
+    EXPECT_EQ(t.New_Chain(101), (RChain{101, 102, 103, 104, 105}));
+    EXPECT_EQ(Retrieval(t, 101), "D");
+    EXPECT_EQ(t.New_Chain(100), (RChain{100, 106}));
+    EXPECT_EQ(Retrieval(t, 100), "DG");
+    EXPECT_TRUE(t.Host.Logged("Completing 1 files around the clusters of others..."));
+}
+
+TEST(CompleteSubDirEntries, FilesOfDirectoryClustersNotYetReadKeepTheirClusters) {
+    TEvalVolume t;
+    t.D.UnreadDirConts = {103};
+    t.D.UnreadFiles = {{110, 112}};
+    Scattered(t, "A.BIN", 100, 5 * CLUSTER_BYTES);
+    Scattered(t, "C.BIN", 108, 3 * CLUSTER_BYTES);
+    t.D.Nfs->FET->Sort_it();
+    t.D.Complete_Sub_Dir_Entries(clScatteredDirFileStart, false);
+    EXPECT_EQ(t.New_Chain(100), (RChain{100, 101, 102, 104, 105}));
+    EXPECT_EQ(t.New_Chain(108), (RChain{108, 109, 113}));
+    for (Longint cl : {103, 110, 111, 112})
+        EXPECT_FALSE(t.Assigned(cl)) << cl;
+}
+
+TEST(CompleteSubDirEntries, FragmentedFilesFillTheGapsLowestStartFirst) {
+    TEvalVolume t;
+    // Pieces of one cluster with gaps between them, then two files written
+    // into the gaps one after the other.
+    for (Longint p : {100, 102, 104, 106, 108})
+        Scattered(t, "P" + std::to_string(p) + ".TXT", p, 10);
+    Scattered(t, "X.BIN", 101, 2 * CLUSTER_BYTES);
+    Scattered(t, "Y.BIN", 105, 3 * CLUSTER_BYTES);
+    t.D.Nfs->FET->Sort_it();
+    t.D.Complete_Sub_Dir_Entries(clScatteredDirFileStart, false);
+    EXPECT_EQ(t.New_Chain(101), (RChain{101, 103}));
+    EXPECT_EQ(t.New_Chain(105), (RChain{105, 107, 109}));
+    EXPECT_EQ(Retrieval(t, 105), "DG");
+    EXPECT_EQ(t.New_Chain(104), (RChain{104}));
 }
 
 TEST(CompleteSubDirEntries, FatChainsAreTakenWhereTheyAgreeOrWhenForced) {
