@@ -26,10 +26,15 @@ void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
             if (it->second == j)
                 continue;
             const ODirClusterFacts& x = Nodes[it->second];
-            // Among clusters that end alike (a checksum has 256 values), the
-            // nearest one before it; one after it is still possible.
+            // Clusters may end alike (folders of one camera repeat their
+            // short names, and so the checksums): the one whose files' data
+            // ends just below C's comes first, then the nearest before C.
             const std::int64_t d = std::int64_t{c.Cl} - x.Cl;
-            Out.push_back({0, d > 0 ? d : (std::int64_t{1} << 40) - d, it->second, j, 'L'});
+            const std::int64_t gap = std::int64_t{c.FirstStart} - x.LastEnd;
+            const std::int64_t far = std::int64_t{1} << 40;
+            const std::int64_t score =
+                c.FirstStart > 0 && x.LastEnd > 0 && gap > 0 ? gap : far + (d > 0 ? d : far - d);
+            Out.push_back({0, score, it->second, j, 'L'});
         }
     }
 }
