@@ -8,6 +8,7 @@
 #include "nfs/TFileSystem.h"
 #include "nfs/TLongFileNameTable.h"
 #include "nfs/TVerzEintrag.h"
+#include "recover/Retrieval_Words.h"
 #include "tv/views/TButton.h"
 #include "tv/views/TMemo.h"
 #include "tv/views/TScrollBar.h"
@@ -36,6 +37,7 @@ std::string Datei_Info_Report(TDriveHandler& Drive, const TVerzEintrag& Entry, s
     r += "Long file name: " + (longName.empty() ? std::string("(none)") : "\"" + longName + "\"") +
          CRLF;
     r += "Methode:     " + Entry.GetRetrieval() + CRLF;
+    r += "How found:      " + Retrieval_Words(Entry.GetRetrieval(), Entry.IsDir()) + CRLF;
     r += "Chaining:";
     std::unique_ptr<TChain> chain = Drive.Nfs != nullptr && Drive.Nfs->Fat != nullptr
                                         ? Drive.Nfs->Fat->Get_Chain(Entry.GetStart())
