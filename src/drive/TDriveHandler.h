@@ -219,6 +219,11 @@ public:
     // clAssigned and the entry gets the retrieval method ("D", "S", "F",
     // "-F"). Needs a sorted file entry table.
     void Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced);
+    // Count bytes at byte Offset of a file of Length bytes whose clusters
+    // are Chain's, into Out, a sector at a time; false beyond the length or
+    // the chain.
+    bool Read_Chain_Bytes(const TChain& Chain, std::int64_t Length, std::int64_t Offset, Byte* Out,
+                          std::size_t Count);
     // The job value Blocks x 2^32 + (2^32 - Cluster): ascending values give
     // fewer Blocks first, then the higher Cluster.
     static std::int64_t Job2Comp(Longint Cluster, Longint Blocks);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "nfs/TChain.h"
 #include "nfs/TJobStore.h"
+#include "recover/Check_File_Structure.h"
 #include "recover/Route_Around.h"
 #include "shared/TAppInterface.h"
 #include "util/Strings.h"
@@ -31,6 +33,9 @@ Longint Blocks_Of(std::int64_t Length, Longint ClusterBytes) {
 // The retrieval text's mark of a chain that goes past the clusters of
 // others: a guess, where one in a piece is what contiguity gives.
 constexpr char GUESSED_MARK = 'G';
+// After it: the file's structure confirms the guess, or contradicts it.
+constexpr char CONFIRMED_MARK = 'V';
+constexpr char REFUTED_MARK = 'X';
 
 // What one run needs to put a chain for the entry of its current job.
 struct OCompletion {
@@ -261,8 +266,43 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
         std::unique_ptr<TChain> routed = Route_Around(cl, blocks, Cluster.Last, *claims, freeHere);
         if (routed == nullptr)
             continue;
-        Put_Chain(run, *entry, slot, *routed, blocks,
-                  routed->Get_NoRuns() > 1 ? run.Retrieval + GUESSED_MARK : run.Retrieval);
+        std::string retrieval = run.Retrieval;
+        if (routed->Get_NoRuns() > 1) {
+            retrieval += GUESSED_MARK;
+            // Where the file's own structure can tell, it judges the guess.
+            const OStructure verdict = Check_File_Structure(
+                [&](std::int64_t Offset, Byte* Out, std::size_t Count) {
+                    return Read_Chain_Bytes(*routed, entry->GetLength(), Offset, Out, Count);
+                },
+                entry->GetLength());
+            if (verdict == OStructure::Confirmed)
+                retrieval += CONFIRMED_MARK;
+            else if (verdict == OStructure::Refuted)
+                retrieval += REFUTED_MARK;
+        }
+        Put_Chain(run, *entry, slot, *routed, blocks, retrieval);
     }
     Progress(-1);
+}
+
+bool TDriveHandler::Read_Chain_Bytes(const TChain& Chain, std::int64_t Length, std::int64_t Offset,
+                                     Byte* Out, std::size_t Count) {
+    const std::int64_t clusterBytes = std::int64_t{Cluster.Size} * SECTOR_SIZE;
+    if (Offset < 0 || clusterBytes <= 0 || Offset + static_cast<std::int64_t>(Count) > Length)
+        return false;
+    while (Count > 0) {
+        const Longint k = static_cast<Longint>(Offset / clusterBytes);
+        const Longint cl = Chain.Get_Cluster(k);
+        if (cl < 2)
+            return false;
+        const std::int64_t in = Offset % clusterBytes;
+        const Byte* sector = Sektor_View(Cluster_to_Sektor(cl) + static_cast<Longint>(in / SECTOR_SIZE));
+        const std::size_t at = static_cast<std::size_t>(in % SECTOR_SIZE);
+        const std::size_t n = std::min(Count, static_cast<std::size_t>(SECTOR_SIZE) - at);
+        std::memcpy(Out, sector + at, n);
+        Out += n;
+        Offset += static_cast<std::int64_t>(n);
+        Count -= n;
+    }
+    return true;
 }

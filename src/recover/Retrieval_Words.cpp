@@ -26,7 +26,11 @@ std::string Retrieval_Words(const std::string& Retrieval, bool IsDir) {
         return "the FAT's chain";
     if (Retrieval.find('F') != std::string::npos)
         return "confirmed by the FAT";
-    if (Retrieval_Guessed(Retrieval))
-        return "guessed: contiguity around other files' clusters";
+    if (Retrieval_Guessed(Retrieval)) {
+        const char* judged = Retrieval.find('V') != std::string::npos   ? ", its contents confirm it"
+                             : Retrieval.find('X') != std::string::npos ? ", its contents contradict it"
+                                                                        : "";
+        return std::string("guessed: contiguity around other files' clusters") + judged;
+    }
     return "contiguity, in one piece";
 }

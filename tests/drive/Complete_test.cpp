@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -144,6 +145,28 @@ TEST(CompleteSubDirEntries, FragmentedFilesFillTheGapsLowestStartFirst) {
     EXPECT_EQ(t.New_Chain(105), (RChain{105, 107, 109}));
     EXPECT_EQ(Retrieval(t, 105), "DG");
     EXPECT_EQ(t.New_Chain(104), (RChain{104}));
+}
+
+TEST(CompleteSubDirEntries, AGuessedChainIsJudgedByTheFilesOwnStructure) {
+    // A JPEG of three clusters at 100 with another file's cluster at 101:
+    // its end marker tells whether going around 101 was right.
+    for (bool endAfterTheGap : {true, false}) {
+        SCOPED_TRACE(endAfterTheGap);
+        TEvalVolume t(1);
+        constexpr Longint length = 3 * 512 - 10;
+        Byte* first = t.V.At(t.D.Cluster_to_Sektor(100));
+        const Byte soi[] = {0xFF, 0xD8, 0xFF, 0xE0};
+        std::memcpy(first, soi, sizeof soi);
+        Byte* last = t.V.At(t.D.Cluster_to_Sektor(endAfterTheGap ? 103 : 102));
+        last[length - 2 * 512 - 2] = 0xFF;
+        last[length - 2 * 512 - 1] = 0xD9;
+        Scattered(t, "PHOTO.JPG", 100, length);
+        Scattered(t, "OTHER.TXT", 101, 10);
+        t.D.Nfs->FET->Sort_it();
+        t.D.Complete_Sub_Dir_Entries(clScatteredDirFileStart, false);
+        EXPECT_EQ(t.New_Chain(100), (RChain{100, 102, 103}));
+        EXPECT_EQ(Retrieval(t, 100), endAfterTheGap ? "DGV" : "DGX");
+    }
 }
 
 TEST(CompleteSubDirEntries, FatChainsAreTakenWhereTheyAgreeOrWhenForced) {

@@ -14,6 +14,8 @@ TEST(RetrievalWords, TellConfirmedChainsFromContiguityAndGuesses) {
         {"DF-F", false, "the FAT's chain"},
         {"D", false, "contiguity, in one piece"},
         {"DSG", false, "guessed: contiguity around other files' clusters"},
+        {"DSGV", false, "guessed: contiguity around other files' clusters, its contents confirm it"},
+        {"DGX", false, "guessed: contiguity around other files' clusters, its contents contradict it"},
         {"", false, "not completed"},
         {"", true, "its clusters as the FAT or its first cluster give them"},
         {"CPLA", true, "later clusters linked by parent entries, long names, allocation order"},
