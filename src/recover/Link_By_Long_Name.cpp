@@ -3,29 +3,40 @@
 // checksum, and the ordinals go on down by one (to the short entry after
 // ordinal 1).
 
-#include <map>
-#include <utility>
+#include <algorithm>
+#include <tuple>
 
 #include "recover/TDirContinuations.h"
 
+namespace {
+// Clusters that end alike looked at on each side of a continuation: a disk
+// of one name repeated would otherwise pair every cluster with every other.
+constexpr int MATCHES_EACH_SIDE = 32;
+} // namespace
+
 void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
                              const std::vector<bool>& IsCont, std::vector<RLinkProposal>& Out) {
-    // (checksum, ordinal the successor opens with) -> clusters ending so.
-    std::multimap<std::pair<int, int>, std::size_t> tails;
+    // (checksum, ordinal the successor opens with, cluster) of every cluster
+    // that ends in a cut name, sorted.
+    using RKey = std::tuple<int, int, Longint, std::size_t>;
+    std::vector<RKey> tails;
     for (std::size_t i = 0; i < Nodes.size(); ++i) {
         const ODirClusterFacts& f = Nodes[i];
         if (f.Full && f.TailChecksum >= 0)
-            tails.emplace(std::make_pair(f.TailChecksum, f.TailOrdinal - 1), i);
+            tails.emplace_back(f.TailChecksum, f.TailOrdinal - 1, f.Cl, i);
     }
+    std::sort(tails.begin(), tails.end());
     for (std::size_t j = 0; j < Nodes.size(); ++j) {
         const ODirClusterFacts& c = Nodes[j];
         if (!IsCont[j] || c.HeadChecksum < 0)
             continue;
-        auto [from, to] = tails.equal_range({c.HeadChecksum, c.HeadOrdinal});
-        for (auto it = from; it != to; ++it) {
-            if (it->second == j)
-                continue;
-            const ODirClusterFacts& x = Nodes[it->second];
+        const auto at = std::lower_bound(tails.begin(), tails.end(),
+                                         RKey{c.HeadChecksum, c.HeadOrdinal, c.Cl, 0});
+        const auto same = [&](auto it) {
+            return std::get<0>(*it) == c.HeadChecksum && std::get<1>(*it) == c.HeadOrdinal;
+        };
+        const auto propose = [&](std::size_t From) {
+            const ODirClusterFacts& x = Nodes[From];
             // Clusters may end alike (folders of one camera repeat their
             // short names, and so the checksums): the one whose files' data
             // ends just below C's comes first, then the nearest before C.
@@ -34,7 +45,18 @@ void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
             const std::int64_t far = std::int64_t{1} << 40;
             const std::int64_t score =
                 c.FirstStart > 0 && x.LastEnd > 0 && gap > 0 ? gap : far + (d > 0 ? d : far - d);
-            Out.push_back({0, score, it->second, j, 'L'});
+            Out.push_back({0, score, From, j, 'L'});
+        };
+        int n = 0;
+        for (auto it = at; it != tails.begin() && n < MATCHES_EACH_SIDE; ++n) {
+            --it;
+            if (!same(it))
+                break;
+            propose(std::get<3>(*it));
         }
+        n = 0;
+        for (auto it = at; it != tails.end() && n < MATCHES_EACH_SIDE && same(it); ++it, ++n)
+            if (std::get<3>(*it) != j)
+                propose(std::get<3>(*it));
     }
 }
