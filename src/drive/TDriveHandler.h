@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "nfs/TFat.h"
 #include "nfs/TFileSystem.h"
 #include "recover/ODirClusterFacts.h"
+#include "recover/RecoveryExtension.h"
 #include "sector/TPhysicalDrive.h"
 #include "shared/DrDef.h"
 #include "storage/TSortedLongIntColl.h"
@@ -210,6 +212,12 @@ public:
     // nobody else. Not stored.
     std::vector<Longint> UnreadDirConts;
     std::vector<OExtent> UnreadFiles;
+    // How Link_Dir_Conts placed each continuation (P, L, A, N), by cluster.
+    // Kept in the recovery file after the drive object.
+    std::map<Longint, char> ContPlacements;
+    // What the recovery file keeps beyond the drive object's stream form.
+    RRecoveryExtension Found_Beyond() const { return {ContPlacements}; }
+    void Set_Found_Beyond(const RRecoveryExtension& X) { ContPlacements = X.ContPlacements; }
     // One completion run: every entry whose start cluster carries all bits of
     // clFlags and is not yet assigned becomes a job; the jobs, smallest files
     // first, get a chain in the new FAT: the start and the next free clusters

@@ -156,6 +156,7 @@ void TDriveHandler::Collect_Cluster() {
     // 1. New file system.
     UnreadDirConts.clear();
     UnreadFiles.clear();
+    ContPlacements.clear();
     Status(STATUS_CLASSIFICATION);
     Title("Create new file system");
     if (Nfs) {

@@ -46,6 +46,7 @@ std::string Methods_Of(const std::string& How) {
 void TDriveHandler::Link_Dir_Conts() {
     UnreadDirConts.clear();
     UnreadFiles.clear();
+    ContPlacements.clear();
     if (Nfs == nullptr || Nfs->CC == nullptr || Nfs->Fat == nullptr || Nfs->FET == nullptr)
         return;
     Log("Linking directory continuations without a FAT...");
@@ -82,6 +83,7 @@ void TDriveHandler::Link_Dir_Conts() {
             if (!Nfs->CC->IsClassified(c, clAssigned))
                 continue;
             newFat.Add_To_Chain(tail, c, k + 1 != p.Clusters.size());
+            ContPlacements[c] = p.How[k];
             if (newFat.GetEntry(tail) == c)
                 tail = c;
             how += p.How[k];

@@ -34,3 +34,18 @@ std::string Retrieval_Words(const std::string& Retrieval, bool IsDir) {
     }
     return "contiguity, in one piece";
 }
+
+std::string Placement_Words(char How) {
+    switch (How) {
+    case 'P':
+        return "its sub-directories' parent entry";
+    case 'L':
+        return "a long name that runs on into it";
+    case 'A':
+        return "allocation order";
+    case 'N':
+        return "the full cluster right before it";
+    default:
+        return "?";
+    }
+}

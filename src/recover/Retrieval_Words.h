@@ -12,3 +12,6 @@ std::string Retrieval_Words(const std::string& Retrieval, bool IsDir);
 inline bool Retrieval_Guessed(const std::string& Retrieval) {
     return Retrieval.find('G') != std::string::npos;
 }
+
+// The evidence that placed a directory continuation (P, L, A, N) in words.
+std::string Placement_Words(char How);

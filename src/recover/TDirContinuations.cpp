@@ -5,27 +5,13 @@
 #include <unordered_map>
 
 #include "nfs/TVerzEintrag.h"
+#include "recover/Retrieval_Words.h"
 #include "shared/DrDef.h"
 #include "util/Strings.h"
 
 namespace {
 
 constexpr Longint ROOT_CLUSTER = 2;
-
-const char* How_Text(char How) {
-    switch (How) {
-    case 'P':
-        return "its sub-directories' parent entry";
-    case 'L':
-        return "a long name that runs on into it";
-    case 'A':
-        return "allocation order";
-    case 'N':
-        return "the full cluster right before it";
-    default:
-        return "?";
-    }
-}
 
 // The chains being formed: a union-find over the nodes, with the directory
 // each chain is known to belong to (0 unknown).
@@ -198,7 +184,7 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
     for (const RContPlacement& p : byDir) {
         for (std::size_t k = 0; k < p.Clusters.size(); ++k)
             Log("Directory" + std::string(p.Lost ? " (lost)" : "") + l2exts(p.Dir) +
-                ": continuation" + l2exts(p.Clusters[k]) + " placed by " + How_Text(p.How[k]));
+                ": continuation" + l2exts(p.Clusters[k]) + " placed by " + Placement_Words(p.How[k]));
     }
     Log(l2s(static_cast<Longint>(out.Unlinked.size())) +
         " directory continuations without evidence left alone");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "nfs/OWalkControl.h"
+#include "recover/RecoveryExtension.h"
 #include "shared/DrDef.h"
 #include "tv/objects/TBufStream.h"
 #include "util/DiskGuard.h"
@@ -34,6 +35,8 @@ bool Write_Recovery_File(const std::string& Path, const TDrive& Drive, std::stri
         Created();
     s.Write(RECOVERY_SIGNATURE, SIGNATURE_SIZE);
     s.Put(&Drive);
+    // After the drive object, where a reader that stops there skips it.
+    Write_Recovery_Extension(s, Drive.Found_Beyond());
     // The window is written out here, so that a full disk is seen now and
     // not lost in the destructor.
     s.Flush();
@@ -77,6 +80,10 @@ bool Read_Recovery_File(const std::string& Path, Longint TotalSectors, std::uniq
     }
     object.release();
     Out.reset(drive);
+    // A damaged or foreign tail costs only what it would add.
+    RRecoveryExtension found;
+    if (Read_Recovery_Extension(s, found))
+        Out->Set_Found_Beyond(found);
     WalkControl.Reset();
     Error.clear();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 // The recovery file: the six characters "VELL32" (no length byte), then the
-// drive object (type 1500) as one stream object, nothing after it. Written
+// drive object (type 1500) as one stream object, then what the recovery
+// found beyond it (recover/RecoveryExtension.h), where there is any. Written
 // and read through a buffered file stream with a 1024-byte buffer.
 
 #include <functional>

@@ -38,10 +38,23 @@ std::string Datei_Info_Report(TDriveHandler& Drive, const TVerzEintrag& Entry, s
          CRLF;
     r += "Methode:     " + Entry.GetRetrieval() + CRLF;
     r += "How found:      " + Retrieval_Words(Entry.GetRetrieval(), Entry.IsDir()) + CRLF;
-    r += "Chaining:";
     std::unique_ptr<TChain> chain = Drive.Nfs != nullptr && Drive.Nfs->Fat != nullptr
                                         ? Drive.Nfs->Fat->Get_Chain(Entry.GetStart())
                                         : nullptr;
+    // A directory's later clusters that were linked without a FAT, each with
+    // the evidence that placed it.
+    if (chain != nullptr && Entry.IsDir() && !Drive.ContPlacements.empty()) {
+        for (Integer run = 0; run < chain->Get_NoRuns() && r.size() <= Limit; ++run) {
+            const ORun& o = chain->Get_Run(run);
+            for (Longint n = 0; n < o.Count() && r.size() <= Limit; ++n) {
+                auto it = Drive.ContPlacements.find(o.No(n));
+                if (it != Drive.ContPlacements.end())
+                    r += "Linked:         " + Hex(o.No(n), 8) + " by " +
+                         Placement_Words(it->second) + CRLF;
+            }
+        }
+    }
+    r += "Chaining:";
     if (chain == nullptr) {
         r += "  <none>";
         return r;

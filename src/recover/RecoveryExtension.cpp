@@ -1,0 +1,84 @@
+#include "recover/RecoveryExtension.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char MAGIC[4] = {'V', 'L', 'X', '1'};
+constexpr Word TAG_CONT_PLACEMENTS = 1;
+// Bytes of one placement: cluster and letter.
+constexpr std::uint32_t PLACEMENT_BYTES = 5;
+
+void Put32(std::vector<Byte>& B, std::uint32_t V) {
+    for (int i = 0; i < 4; ++i)
+        B.push_back(static_cast<Byte>(V >> (8 * i)));
+}
+std::uint32_t Get32(const Byte* B) {
+    return B[0] | B[1] << 8 | B[2] << 16 | std::uint32_t{B[3]} << 24;
+}
+
+} // namespace
+
+void Write_Recovery_Extension(TStream& S, const RRecoveryExtension& X) {
+    if (X.ContPlacements.empty())
+        return;
+    std::vector<Byte> body;
+    Put32(body, static_cast<std::uint32_t>(X.ContPlacements.size()));
+    for (const auto& [cl, how] : X.ContPlacements) {
+        Put32(body, static_cast<std::uint32_t>(cl));
+        body.push_back(static_cast<Byte>(how));
+    }
+    std::vector<Byte> out(MAGIC, MAGIC + 4);
+    Put32(out, 1);
+    out.push_back(static_cast<Byte>(TAG_CONT_PLACEMENTS));
+    out.push_back(static_cast<Byte>(TAG_CONT_PLACEMENTS >> 8));
+    Put32(out, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    S.Write(out.data(), out.size());
+}
+
+bool Read_Recovery_Extension(TStream& S, RRecoveryExtension& X) {
+    X = {};
+    const std::int64_t at = S.GetPos();
+    const std::int64_t size = S.GetSize();
+    if (S.Status != 0 || at >= size)
+        return true;
+    const int status = S.Status;
+    std::int64_t left = size - at;
+    auto take = [&](void* Buf, std::int64_t N) {
+        if (N < 0 || N > left)
+            return false;
+        S.Read(Buf, static_cast<std::size_t>(N));
+        left -= N;
+        return S.Status == status;
+    };
+    Byte head[8];
+    if (!take(head, 8) || std::memcmp(head, MAGIC, 4) != 0)
+        return false;
+    const std::uint32_t sections = Get32(head + 4);
+    bool whole = true;
+    for (std::uint32_t n = 0; n < sections && whole; ++n) {
+        Byte h[6];
+        whole = take(h, 6);
+        if (!whole)
+            break;
+        const Word tag = static_cast<Word>(h[0] | h[1] << 8);
+        const std::int64_t bytes = Get32(h + 2);
+        std::vector<Byte> body;
+        whole = bytes <= left;
+        if (whole) {
+            body.resize(static_cast<std::size_t>(bytes));
+            whole = take(body.data(), bytes);
+        }
+        if (!whole || tag != TAG_CONT_PLACEMENTS)
+            continue;
+        whole = bytes >= 4 && bytes - 4 == std::int64_t{Get32(body.data())} * PLACEMENT_BYTES;
+        for (std::size_t k = 4; whole && k + PLACEMENT_BYTES <= body.size(); k += PLACEMENT_BYTES)
+            X.ContPlacements[static_cast<Longint>(Get32(body.data() + k))] =
+                static_cast<char>(body[k + 4]);
+    }
+    if (!whole)
+        X = {};
+    return whole;
+}

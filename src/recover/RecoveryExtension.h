@@ -1,0 +1,27 @@
+#pragma once
+// What a recovery found beyond the drive object's own stream form, kept in a
+// recovery file after the drive object: a reader that stops after the drive
+// object never sees it, and a file without it loads as before.
+//
+// Form: "VLX1", a 32-bit count of sections, then each section as a 16-bit
+// tag, a 32-bit byte count and that many bytes (unknown tags are skipped).
+// Tag 1, continuation placements: a 32-bit count, then per continuation its
+// cluster (32 bits) and the letter of the evidence that placed it (P, L, A,
+// N). Little-endian throughout.
+
+#include <map>
+
+#include "shared/Types.h"
+#include "tv/objects/TStream.h"
+
+struct RRecoveryExtension {
+    std::map<Longint, char> ContPlacements; // continuation cluster -> how it was placed
+};
+
+// Writes X at S's position (nothing when X holds nothing).
+void Write_Recovery_Extension(TStream& S, const RRecoveryExtension& X);
+
+// Reads an extension from S's position into X (emptied first). True when
+// there is none (the end of S) or it was read whole; false, X empty, when
+// what follows is no extension or is damaged. S's status is left as it was.
+bool Read_Recovery_Extension(TStream& S, RRecoveryExtension& X);
