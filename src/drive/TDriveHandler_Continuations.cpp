@@ -55,6 +55,10 @@ void TDriveHandler::Link_Dir_Conts() {
     settings.ClusterBytes = Longint{Cluster.Size} * SECTOR_SIZE;
     settings.Entries = Buffered_Cluster_Sectors() * ENTRIES_PER_SECTOR;
     settings.Acceptance = Anwendung != nullptr ? Anwendung->Get_Bad_File_Entry_Acceptance() : 0;
+    settings.Progress = [](Integer Pct) {
+        if (Anwendung != nullptr)
+            Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Pct);
+    };
     ODriveClusters source(*this);
     RDirLinks links = Link_Dir_Continuations(source, *Nfs->CC, settings, Log);
 

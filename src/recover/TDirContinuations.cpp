@@ -12,6 +12,7 @@
 namespace {
 
 constexpr Longint ROOT_CLUSTER = 2;
+constexpr Longint PROGRESS_EVERY = 1000; // clusters per progress report
 
 // The chains being formed: a union-find over the nodes, with the directory
 // each chain is known to belong to (0 unknown).
@@ -70,6 +71,8 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
     std::vector<ODirClusterFacts> nodes;
     std::vector<bool> isCont;
     for (Longint cl = ROOT_CLUSTER; cl <= S.LastCluster; ++cl) {
+        if (S.Progress && cl % PROGRESS_EVERY == 0)
+            S.Progress(Percentage(ROOT_CLUSTER, S.LastCluster, cl));
         const Byte c = CC.GetClass(cl);
         const bool start = cl == ROOT_CLUSTER ||
                            ((c & clDirStart) != 0 && (c & clAssigned) != 0);
@@ -82,6 +85,8 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
         nodes.push_back(Read_Dir_Cluster_Facts(cl, b, S.Entries, S.ClusterBytes, S.LastCluster));
         isCont.push_back(cont);
     }
+    if (S.Progress)
+        S.Progress(-1);
     const std::size_t n = nodes.size();
     OChains chains(n);
     auto nodeOf = [&](Longint Cl) {

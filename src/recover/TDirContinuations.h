@@ -36,6 +36,9 @@ struct RDirLinkSettings {
     Longint ClusterBytes = 0; // bytes per cluster
     Longint Entries = 0;      // 32-byte entries per cluster
     Longint Acceptance = 0;   // percent of invalid entries a directory cluster may hold
+    // Told the share (0..100) of the clusters looked at, now and then, and
+    // -1 at the end; may be empty.
+    std::function<void(Integer)> Progress;
 };
 
 // One directory and the continuations found for it, in their order.
