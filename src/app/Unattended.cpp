@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -206,10 +207,9 @@ RSummary Summarize(TDriveHandler& D, const std::string& Root) {
             ++s.ByFat;
         else if (!e.GetRetrieval().empty())
             ++s.ByContiguity;
-        if (e.GetLength() == 0) {
+        // An empty file is made like any other: written or failed as they are.
+        if (e.GetLength() == 0)
             ++s.Empty;
-            return;
-        }
         struct stat st;
         if (!Root.empty() && D.NotWritten.count(path) == 0 && stat(path.c_str(), &st) == 0 &&
             S_ISREG(st.st_mode)) {
@@ -248,7 +248,7 @@ void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const std::string& R
                 name += c;
         struct stat st;
         if (lstat(r.From.c_str(), &st) != 0)
-            continue;  // not copied (masked out, empty, failed)
+            continue;  // not copied (masked out, failed)
         std::string to = r.Dir + name;
         if (name.empty() || name == "." || name == "..") {
             Host.Notify("***WARNING: long name of " + r.From + " unusable, short name kept");
@@ -260,10 +260,19 @@ void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const std::string& R
             Host.Notify("***WARNING: " + to + " exists already, short name " + r.From + " kept");
             continue;
         }
-        if (std::rename(r.From.c_str(), to.c_str()) != 0)
+        // A rename moves the time of the directory it is made in: the copy
+        // gave that directory its entry's, which is put back.
+        struct stat dir;
+        const bool dated = lstat(r.Dir.c_str(), &dir) == 0;
+        if (std::rename(r.From.c_str(), to.c_str()) != 0) {
             Host.Notify("***WARNING: can't rename " + r.From + " to " + to + ": " + std::strerror(errno));
-        else
+        } else {
             Host.Notify("Renamed " + r.From + " to " + to);
+            if (dated) {
+                const struct timespec stamp[2] = {dir.st_atim, dir.st_mtim};
+                utimensat(AT_FDCWD, r.Dir.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+            }
+        }
     }
 }
 

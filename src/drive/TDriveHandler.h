@@ -269,15 +269,20 @@ public:
     void Create_Lfn_Batch(TStream& Longbat);
 
     // Copies the files of Group that match FileMask (DOS wildcards, cut to 12
-    // characters) into the host directory ToPath (ending in "/"), and with
-    // IncludeSubs every group below it into a directory named by Target_Name;
-    // zero-length files are logged, not created. Runs under WalkControl
-    // (reset by the caller; a cancel stops entering groups).
+    // characters), empty ones too, into the host directory ToPath (ending in
+    // "/"), and with IncludeSubs every group below it into a directory named
+    // by Target_Name. Each directory entered is made, with nothing in it
+    // too, and once its contents are written gets the date and time of the
+    // directory entry with Group's ID; one that lies on the disk being
+    // recovered or cannot be made is logged. The volume label is logged
+    // ("***IGNORING "), never made. Runs under WalkControl (reset by the
+    // caller; a cancel stops entering groups).
     void Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
                            const std::string& FileMask);
     // Writes Entry's file (nullptr: nothing but the log line) to the host
     // path Name, making its directory: the chain in the new FAT, one cluster
-    // at a time, cut to the length, with the entry's date and time. False
+    // at a time, cut to the length (an empty file for length 0), with the
+    // entry's date and time. A volume label is logged, not made (true). False
     // when the directory cannot be made (logged), the file cannot be made
     // (asked about), Name is no file or lies on the disk being recovered
     // (logged), or the user stops after a write error.

@@ -72,6 +72,54 @@ void ST(const std::string& Name, Longint Time) {
     utimensat(AT_FDCWD, Name.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
 }
 
+// The volume label names the volume: no file is made for it.
+bool Is_Volume_Label(const TVerzEintrag& Entry) {
+    return (Entry.GetAttribute() & faVolumeID) != 0;
+}
+
+// The host directory a walk's ToPath names, without the trailing "/".
+std::string Dir_Name(const std::string& ToPath) {
+    std::string dir = ToPath;
+    if (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir.empty() ? "." : dir;
+}
+
+// Makes the host directory Dir as the directory of a copied file is made;
+// false, logged, when it would lie on the disk being recovered or cannot be
+// made.
+bool Make_Target_Dir(const std::string& Dir) {
+    if (Path_On_Protected_Disk(Dir)) {
+        Log("***ERROR: " + Refused_On_Protected_Disk(Dir));
+        return false;
+    }
+    if (!Force_Path(Dir)) {
+        Log("***ERROR: can't create directory " + Dir);
+        return false;
+    }
+    return true;
+}
+
+// The packed date and time of the directory whose entries form Group: the
+// directory entry with that ID. Empty files and the volume label share ID 0
+// with the synthetic root, so only a directory counts. False when there is
+// none.
+bool Dir_Date_Time(TFileEntryTable& Fet, Longint Group, Longint& DateTime) {
+    Longint idx = 0;
+    if (!Fet.Search_Id(Group, idx))
+        return false;
+    for (; idx < Fet.Count; ++idx) {
+        std::unique_ptr<TVerzEintrag> e = Fet.Get_Entry(*Fet.ForId, idx);
+        if (!e || e->GetID() != Group)
+            break;
+        if (e->IsDir() && !Is_Volume_Label(*e)) {
+            DateTime = e->GetDateTime();
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string TDriveHandler::Target_Name(const std::string& DosName) {
@@ -102,6 +150,10 @@ void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, 
     if (outermost)
         WalkControl.Limit_Steps(4 * (std::int64_t{fet.Count} + 1));
     if (WalkControl.Work()) {
+        // Made before its contents, so that an empty directory comes back
+        // too; a failure is logged here, and each file fails on its own.
+        const std::string dir = Dir_Name(ToPath);
+        const bool made = Make_Target_Dir(dir);
         Longint idx = 0;
         if (!fet.Search_Group(Group, idx)) {
             Log("***WARNING: group " + l2s(Group) + " (" + ToPath + ") not found");
@@ -110,19 +162,22 @@ void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, 
                 std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
                 if (!fe || fe->GetGroup() != Group)
                     break;
-                if (fe->IsDir()) {
+                if (Is_Volume_Label(*fe)) {
+                    Log("***IGNORING " + fe->Info());
+                } else if (fe->IsDir()) {
                     if (IncludeSubs)
                         Retrieve_from_FET(fe->GetID(),
                                           ToPath + Target_Name(fe->GetFullName()) + "/",
                                           IncludeSubs, fileMask);
-                } else if (fe->GetLength() > 0) {
-                    if (Match_Mask(fileMask, fe->GetFullName()))
-                        Copy_File(fe.get(), ToPath + Target_Name(fe->GetFullName()));
-                } else {
-                    Log("***IGNORING " + fe->Info());
+                } else if (Match_Mask(fileMask, fe->GetFullName())) {
+                    Copy_File(fe.get(), ToPath + Target_Name(fe->GetFullName()));
                 }
             }
         }
+        // Last: every file or directory made in it moved its time.
+        Longint stamp = 0;
+        if (made && Dir_Date_Time(fet, Group, stamp))
+            ST(dir, stamp);
     }
     WalkControl.Leave();
     if (outermost)
@@ -134,6 +189,10 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
         NotWritten.insert(Name);
         return false;
     };
+    if (Entry != nullptr && Is_Volume_Label(*Entry)) {
+        Log("***IGNORING " + Entry->Info());
+        return true;
+    }
     // Before any directory is made for it.
     if (Path_On_Protected_Disk(Name)) {
         Log("***ERROR: " + Refused_On_Protected_Disk(Name));

@@ -70,18 +70,34 @@ TEST(UnattendedHard, EachDamageGivesBackWhatTheDesignPromises) {
                     return true;
             return false;
         };
+        const auto dos = Dos_Paths(*img);
         int files = 0, exact = 0, atPath = 0;
         for (const RDiskEntry& e : img->Entries) {
             if (e.IsDir)
                 continue;
             SCOPED_TRACE(e.Path);
-            if (e.Deleted || e.SizeBytes == 0) {
-                // Neither is created: the one is gone, the other only logged.
-                EXPECT_FALSE(e.SizeBytes > 0 ? copied(e.SizeBytes,
-                                                      [&](const std::string& b) {
-                                                          return Sha256_Hex(b) == e.Sha256;
-                                                      })
-                                             : byPath.count(Fold(e.Path)) != 0);
+            if (e.Deleted) {
+                // Gone, and not taken for a live file.
+                EXPECT_FALSE(e.SizeBytes > 0 && copied(e.SizeBytes, [&](const std::string& b) {
+                                 return Sha256_Hex(b) == e.Sha256;
+                             }));
+                continue;
+            }
+            if (e.SizeBytes == 0) {
+                // Made empty, with mtools' time. No long name is kept for
+                // start cluster 0, so one with a "~" keeps its short name in
+                // its directory's long-named path.
+                if (c.AllAtTheirPath) {
+                    const std::string inDir = e.Path.substr(0, e.Path.rfind('/') + 1);
+                    auto at = byPath.find(Fold(e.Path));
+                    if (at == byPath.end())
+                        at = byPath.find(Fold(inDir + dos.at(e.Path).Parts.back()));
+                    ASSERT_NE(at, byPath.end());
+                    struct stat st {};
+                    ASSERT_EQ(lstat(at->second.c_str(), &st), 0);
+                    EXPECT_EQ(st.st_size, 0);
+                    EXPECT_NEAR(static_cast<double>(st.st_mtime), 1700000000.0, 2.0);
+                }
                 continue;
             }
             ++files;

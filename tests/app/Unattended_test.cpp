@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -69,12 +70,41 @@ TEST(Unattended, RecoversDamagedVolumesAsTheManifestSays) {
                 byUpperPath[Upper_Ascii(path)] = hash;
             }
             bool fat = std::string(damage) != "fats";
+            // Empty files and directories come back too, with mtools' time;
+            // ROOT has the recovery's. Without a FAT a directory's later
+            // clusters may stand under dummy directories of the run's time.
+            std::set<std::string> dirs;
+            std::size_t empties = 0, emptiesBack = 0, live = 0;
+            const auto mtoolsTime = [](const fs::path& P) {
+                struct stat st {};
+                return lstat(P.c_str(), &st) == 0 && st.st_mtim.tv_nsec == 0 &&
+                       std::abs(static_cast<long>(st.st_mtime) - 1700000000L) <= 2;
+            };
+            for (const auto& f : fs::recursive_directory_iterator(out.File("ROOT"))) {
+                SCOPED_TRACE(f.path().string());
+                if (f.is_directory())
+                    dirs.insert(Upper_Ascii(fs::relative(f.path(), out.File("ROOT")).string()));
+                if (f.is_directory() && fat) {
+                    EXPECT_TRUE(mtoolsTime(f.path()));
+                }
+                if (f.is_regular_file() && f.file_size() == 0) {
+                    ++emptiesBack;
+                    EXPECT_TRUE(mtoolsTime(f.path()));
+                }
+            }
             for (const auto& e : img->Entries) {
-                if (e.IsDir)
+                if (e.IsDir) {
+                    // Each at its long-name path, "Empty folder" among them.
+                    if (fat && longNames) {
+                        EXPECT_EQ(dirs.count(Upper_Ascii(e.Path.substr(0, e.Path.size() - 1))), 1u)
+                            << e.Path;
+                    }
                     continue;
+                }
                 SCOPED_TRACE(e.Path);
+                ++live;
                 if (e.SizeBytes == 0) {
-                    EXPECT_EQ(hashes.count(e.Sha256), 0u); // logged, not created
+                    ++empties;
                     continue;
                 }
                 if (!fat && !Contiguous(e))
@@ -85,6 +115,13 @@ TEST(Unattended, RecoversDamagedVolumesAsTheManifestSays) {
                 if (fat && longNames) {
                     EXPECT_EQ(byUpperPath[Upper_Ascii(e.Path)], e.Sha256);
                 }
+            }
+            EXPECT_EQ(emptiesBack, empties);
+            EXPECT_NE(r.Err.find("(" + std::to_string(empties) + " empty)"), std::string::npos)
+                << r.Err;
+            if (fat) {
+                EXPECT_NE(r.Err.find(": " + std::to_string(live) + " files, "), std::string::npos)
+                    << r.Err;
             }
             // The disk is only ever read: a write would move its times.
             struct stat after;
@@ -144,9 +181,10 @@ TEST(Unattended, FilesCutShortByTheDestinationAreNotCountedAsWritten) {
     if (img == nullptr)
         GTEST_SKIP() << why;
     constexpr std::uint64_t LIMIT = 100 * 1024; // bash's ulimit -f counts KiB
+    // Empty files are written as the others.
     int larger = 0, files = 0;
     for (const RDiskEntry& e : img->Entries)
-        if (!e.IsDir && !e.Deleted && e.SizeBytes > 0) {
+        if (!e.IsDir && !e.Deleted) {
             ++files;
             larger += e.SizeBytes > LIMIT ? 1 : 0;
         }

@@ -123,7 +123,8 @@ TEST_F(CollectTest, TheStagesBuildTheNewFileSystem) {
                   TNfsVolume::Expected(c.File1, 3000));
         EXPECT_EQ(TScratchDir::Contents(dest.File("ROOT/SUB/INNER.TXT")),
                   TNfsVolume::Expected({7}, 100));
-        EXPECT_FALSE(FileExists(dest.File("ROOT/EMPTY.TXT")));
+        EXPECT_TRUE(FileExists(dest.File("ROOT/EMPTY.TXT"))); // made, empty
+        EXPECT_EQ(TScratchDir::Contents(dest.File("ROOT/EMPTY.TXT")), "");
     }
 }
 
@@ -350,8 +351,9 @@ TEST_F(CollectTest, RealVolumesComeBack) {
                 if (e.IsDir)
                     continue;
                 if (e.SizeBytes == 0) {
-                    EXPECT_FALSE(std::filesystem::exists(dest.File(host))) << host;
-                    EXPECT_TRUE(Logged_Prefix("***IGNORING " + parts.back() + " ")) << e.Path;
+                    EXPECT_TRUE(std::filesystem::is_regular_file(dest.File(host)) &&
+                                copied.empty())
+                        << host;
                     continue;
                 }
                 ++files;

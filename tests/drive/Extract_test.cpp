@@ -134,19 +134,23 @@ TEST_F(ExtractTest, RetrieveCopiesGroupsWithMaskAndSubdirectories) {
     } cases[] = {
         {"*.*",
          true,
-         {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/PIC.RAW", "ROOT/DOCS/", "ROOT/DOCS/REPORT.DOC",
-          "ROOT/DOCS/NOTE.TXT", "ROOT/DOCS/OLD/", "ROOT/DOCS/OLD/DEEP.DOC", "ROOT/LOGS/",
-          "ROOT/LOGS/RUN.LOG"}},
-        {"*.*", false, {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/PIC.RAW"}},
-        // Directories are followed whatever the mask; one without a copied
-        // file is not made.
+         {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/EMPTY.TXT", "ROOT/PIC.RAW", "ROOT/DOCS/",
+          "ROOT/DOCS/REPORT.DOC", "ROOT/DOCS/NOTE.TXT", "ROOT/DOCS/OLD/", "ROOT/DOCS/OLD/DEEP.DOC",
+          "ROOT/LOGS/", "ROOT/LOGS/RUN.LOG"}},
+        {"*.*", false, {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/EMPTY.TXT", "ROOT/PIC.RAW"}},
+        // Directories are followed and made whatever the mask, one without
+        // a copied file too; the mask keeps the empty file out as any other.
         {"*.DOC",
          true,
-         {"ROOT/", "ROOT/DOCS/", "ROOT/DOCS/REPORT.DOC", "ROOT/DOCS/OLD/",
-          "ROOT/DOCS/OLD/DEEP.DOC"}},
+         {"ROOT/", "ROOT/DOCS/", "ROOT/DOCS/REPORT.DOC", "ROOT/DOCS/OLD/", "ROOT/DOCS/OLD/DEEP.DOC",
+          "ROOT/LOGS/"}},
+        {"EMPTY.*",
+         true,
+         {"ROOT/", "ROOT/EMPTY.TXT", "ROOT/DOCS/", "ROOT/DOCS/OLD/", "ROOT/LOGS/"}},
     };
     const std::map<std::string, std::pair<std::vector<Longint>, std::size_t>> contents = {
         {"ROOT/AUTOEXEC.BAT", {{10}, 37}},
+        {"ROOT/EMPTY.TXT", {{}, 0}}, // no cluster, nothing read
         {"ROOT/PIC.RAW", {{11, 13}, 3000}},
         {"ROOT/DOCS/REPORT.DOC", {{30, 31, 33}, 5000}},
         {"ROOT/DOCS/NOTE.TXT", {{35}, 100}},
@@ -171,11 +175,137 @@ TEST_F(ExtractTest, RetrieveCopiesGroupsWithMaskAndSubdirectories) {
                       TNfsVolume::Expected(contents.at(f).first, contents.at(f).second))
                 << f;
         }
-        // The empty file is named in the log and not made.
-        EXPECT_TRUE(Logged_Prefix("***IGNORING EMPTY.TXT"));
+        // The empty file is logged as any copied file.
+        EXPECT_EQ(Host.Logged("Copying " + dest.File("ROOT/EMPTY.TXT") + "..."),
+                  c.Tree.count("ROOT/EMPTY.TXT") != 0);
+        EXPECT_FALSE(Logged_Prefix("***IGNORING "));
         EXPECT_TRUE(Host.Logged("Recovering group 0  " + dest.File("ROOT/")));
         EXPECT_EQ(WalkControl.RecDepth, 0);
     }
+}
+
+// Every directory the walk enters comes back, an empty one too, with the
+// date and time of its entry, set once its contents are written: the root
+// takes the synthetic root entry's, a lost group's dummy directory the
+// dummy's. An empty file comes back empty with its own entry's.
+TEST_F(ExtractTest, DirectoriesAndEmptyFilesComeBackWithTheirEntrysDate) {
+    TNfsVolume v;
+    v.Root(); // 01.01.2024 12:00:00
+    const auto dir = [](const char* Name, Longint Start, int Year) {
+        return Make_Entry(Name, "   ", faDirectory, Pack_Time(9, 30, 4), Pack_Date(Year, 2, 3),
+                          Start, 0);
+    };
+    v.File(dir("DOCS    ", 20, 2001), 0);
+    v.File(dir("OLD     ", 40, 2002), 20);
+    v.File(dir("VOID    ", 45, 2003), 0);
+    const REntryBytes nothing = Make_Entry("NOTHING ", "TXT", faArchive, Pack_Time(8, 15, 20),
+                                           Pack_Date(2010, 10, 9), 0, 0);
+    v.File(nothing, 20);
+    v.File(Make_File("DEEP    DOC", 41, 10), 40, {41});
+    v.File(Make_File("LOST    DAT", 50, 100), 77, {50}); // its directory's entry is gone
+    v.Sorted();
+    v.D->Nfs->FET->Make_Dummies();
+    const std::unique_ptr<TVerzEintrag> dummy = v.D->Nfs->FET->Get_ID(77);
+    ASSERT_NE(dummy, nullptr);
+    ASSERT_EQ(dummy->GetFullName(), "0000004D");
+    const auto when = [](const TVerzEintrag& e) {
+        const std::string d = e.GetDate(), t = e.GetTime();
+        return Local(std::stoi(d.substr(0, 4)), std::stoi(d.substr(4, 2)),
+                     std::stoi(d.substr(6, 2)), std::stoi(t.substr(0, 2)),
+                     std::stoi(t.substr(3, 2)), std::stoi(t.substr(6, 2)));
+    };
+
+    const std::string dest = Dir.File("dest");
+    v.D->Retrieve_from_FET(0, dest + "/ROOT/", true, "*.*");
+    EXPECT_EQ(Tree(dest),
+              (std::set<std::string>{"ROOT/", "ROOT/DOCS/", "ROOT/DOCS/NOTHING.TXT",
+                                     "ROOT/DOCS/OLD/", "ROOT/DOCS/OLD/DEEP.DOC", "ROOT/VOID/",
+                                     "ROOT/0000004D/", "ROOT/0000004D/LOST.DAT"}));
+    EXPECT_EQ(TScratchDir::Contents(dest + "/ROOT/DOCS/NOTHING.TXT"), "");
+    EXPECT_TRUE(Host.Logged("Copying " + dest + "/ROOT/DOCS/NOTHING.TXT..."));
+    struct RCase {
+        const char* Path;
+        time_t Stamp;
+    } cases[] = {
+        {"ROOT", Local(2024, 1, 1, 12, 0, 0)},
+        {"ROOT/DOCS", Local(2001, 2, 3, 9, 30, 4)}, // a file and a directory made in it
+        {"ROOT/DOCS/OLD", Local(2002, 2, 3, 9, 30, 4)},
+        {"ROOT/VOID", Local(2003, 2, 3, 9, 30, 4)},
+        {"ROOT/DOCS/NOTHING.TXT", Local(2010, 10, 9, 8, 15, 20)},
+        {"ROOT/0000004D", when(*dummy)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        struct stat st;
+        ASSERT_EQ(lstat((dest + "/" + c.Path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, c.Stamp);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 0); // a time stamped, not one a write left
+    }
+}
+
+// The volume label names the volume: the walk and a copy of it alone make
+// nothing, and say so.
+TEST_F(ExtractTest, TheVolumeLabelIsNeverMadeAFile) {
+    TNfsVolume v;
+    v.Root();
+    TVerzEintrag label(Make_Entry("MY DISK ", "   ", faVolumeID | faArchive, Pack_Time(14, 22, 10),
+                                  Pack_Date(1998, 3, 5), 0, 0)
+                           .data());
+    v.Raw_File(label, 0, {});
+    v.File(Make_File("EMPTY   TXT", 0, 0), 0);
+    v.Sorted();
+    const std::string dest = Dir.File("dest");
+    v.D->Retrieve_from_FET(0, dest + "/ROOT/", true, "*.*");
+    EXPECT_EQ(Tree(dest), (std::set<std::string>{"ROOT/", "ROOT/EMPTY.TXT"}));
+    EXPECT_TRUE(Logged_Prefix("***IGNORING MY DISK "));
+    Host.Lines.clear();
+    EXPECT_TRUE(v.D->Copy_File(&label, Dir.File("MY DISK")));
+    EXPECT_FALSE(fs::exists(Dir.File("MY DISK")));
+    EXPECT_TRUE(Logged_Prefix("***IGNORING MY DISK "));
+    EXPECT_FALSE(Logged_Prefix("Copying "));
+    EXPECT_TRUE(v.D->NotWritten.empty());
+}
+
+// A directory that cannot be made, or would lie on the disk being
+// recovered, is logged even with nothing to copy into it, and the disk
+// keeps its bytes and its time.
+TEST_F(ExtractTest, AnEmptyDirectoryThatCannotBeMadeIsLogged) {
+    const std::string image = Dir.File("disk.img");
+    TScratchDir::Put_File(
+        image, std::string(static_cast<std::size_t>(TNfsVolume::SECTORS) * SECTOR_SIZE, 'x'));
+    TScratchDir::Put_File(Dir.File("blocker"), "a file where a directory should be");
+    ASSERT_EQ(symlink(image.c_str(), Dir.File("link").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(image.c_str(), &before), 0);
+    Clear_Disk_Sources();
+    const Integer drive = Add_Disk_Source(image);
+    int err = 0;
+    TNfsVolume v(Open_Sector_Reader(image, err), drive);
+    v.Root();
+    v.File(Make_File("VOID       ", 45, 0, faDirectory), 0);
+    v.Sorted();
+    const struct {
+        std::string To, Line;
+    } cases[] = {
+        {Dir.File("blocker/VOID/"), "***ERROR: can't create directory " + Dir.File("blocker/VOID")},
+        {image + "/", "***ERROR: " + image + " lies on the disk being recovered, not written"},
+        {Dir.File("link/"),
+         "***ERROR: " + Dir.File("link") + " lies on the disk being recovered, not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.To);
+        Host.Lines.clear();
+        WalkControl.Reset();
+        v.D->Retrieve_from_FET(45, c.To, true, "*.*");
+        EXPECT_TRUE(Host.Logged(c.Line));
+        struct stat after;
+        ASSERT_EQ(stat(image.c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(TScratchDir::Contents(image).find_first_not_of('x'), std::string::npos);
+    Clear_Disk_Sources();
 }
 
 TEST_F(ExtractTest, NamesFromADamagedDiskStayInsideTheDestination) {

@@ -30,10 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the design gives for a damage: without the FAT a file comes back
-// only by contiguity, and a directory's later clusters stand apart under
-// dummy directories; without the root's first cluster the entries in it are
-// gone, and the directories they named stand under dummy directories.
+// What a damage allows: without the FAT a file comes back by contiguity;
+// without the root's first cluster the entries in it are gone, and the
+// directories they named stand under dummy directories.
 struct RDamage {
     const char* Name;
     bool Fat;      // a FAT copy survives
@@ -48,9 +47,8 @@ constexpr RDamage kDamages[] = {
 
 // Where the recovery puts a live entry, as components below ROOT (code page
 // 437); nullopt when no entry of it is left to find. With the FAT every
-// directory's chain is followed, so only the zeroed root cluster moves
-// entries; without it an entry in a directory's later cluster lands in the
-// dummy directory of that cluster, named by its number.
+// directory's chain is followed, and without it a directory's later clusters
+// are linked to it, so only the zeroed root cluster moves entries.
 // Split says whether the entry lies in a later cluster of a directory that
 // is read cluster by cluster, where a long name can be cut off from its short
 // entry.
@@ -80,7 +78,7 @@ std::optional<std::vector<std::string>> Expected_Place(const RDiskImage& Img, co
             if (Dos.Parts.size() == 1)
                 return std::nullopt;
             under(static_cast<Longint>(Img.Find(dirs[1] + "/")->Clusters.front()), 1);
-        } else if ((!D.Fat || (entryless && k == 1)) && at != 0) {
+        } else if (entryless && k == 1 && at != 0) {
             under(static_cast<Longint>(chain[at]), k);
             Split = k + 1 == Dos.Parts.size();
         }
@@ -111,7 +109,7 @@ struct RecoverHardTest : testing::Test {
     }
 };
 
-TEST_F(RecoverHardTest, EveryDamageGivesWhatTheDesignPromises) {
+TEST_F(RecoverHardTest, EveryDamageGivesBackWhatItLeaves) {
     std::string figures;
     for (int spc : {1, 8, 64}) {
         for (const RDamage& damage : kDamages) {
@@ -202,9 +200,12 @@ TEST_F(RecoverHardTest, EveryDamageGivesWhatTheDesignPromises) {
                 if (e.IsDir) {
                     here = place && fs::is_directory(dest.File(host));
                 } else if (e.SizeBytes == 0) {
-                    EXPECT_FALSE(fs::exists(dest.File(host)));
+                    // Made empty where its entry is left, with mtools' time.
+                    struct stat st {};
                     if (place) {
-                        EXPECT_TRUE(Logged_Prefix("***IGNORING " + p.Parts.back() + " "));
+                        EXPECT_EQ(lstat(dest.File(host).c_str(), &st), 0) << host;
+                        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size == 0) << host;
+                        EXPECT_NEAR(static_cast<double>(st.st_mtime), 1700000000.0, 2.0);
                     }
                 } else {
                     ++files;
@@ -246,7 +247,7 @@ TEST_F(RecoverHardTest, EveryDamageGivesWhatTheDesignPromises) {
                                                 : "UNEXPLAINED";
                         lost.push_back(e.Path + ": " + cause);
                     } else if (!here) {
-                        lost.push_back(e.Path + ": exact, but not where the design puts it, " +
+                        lost.push_back(e.Path + ": exact, but not at its place, " +
                                        host);
                     }
                 }

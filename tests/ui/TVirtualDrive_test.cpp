@@ -363,18 +363,22 @@ TEST_F(VirtualDriveTest, CopyDialogTakesDestinationMaskAndSubdirectories) {
                   return c;
               }(), 70000));
     EXPECT_EQ(TScratchDir::Contents(out + "SUB/A.TXT"), TDriveVolume::Expected({70}, 100));
-    EXPECT_FALSE(std::filesystem::exists(out + "EMPTY")) << "no file, no directory";
-    // The date and time of the entry, as the list shows them.
-    struct stat st;
-    ASSERT_EQ(stat((out + "README.TXT").c_str(), &st), 0);
-    struct tm t;
-    localtime_r(&st.st_mtime, &t);
-    EXPECT_EQ(t.tm_year + 1900, 1998);
-    EXPECT_EQ(t.tm_mon + 1, 3);
-    EXPECT_EQ(t.tm_mday, 5);
-    EXPECT_EQ(t.tm_hour, 14);
-    EXPECT_EQ(t.tm_min, 22);
-    EXPECT_EQ(t.tm_sec, 10);
+    EXPECT_TRUE(std::filesystem::is_directory(out + "EMPTY")) << "a directory with no file";
+    // The date and time of the entry, as the list shows them, for the files
+    // and the directories, the empty one too.
+    for (const char* made : {"README.TXT", "SUB", "EMPTY"}) {
+        SCOPED_TRACE(made);
+        struct stat st;
+        ASSERT_EQ(stat((out + made).c_str(), &st), 0);
+        struct tm t;
+        localtime_r(&st.st_mtime, &t);
+        EXPECT_EQ(t.tm_year + 1900, 1998);
+        EXPECT_EQ(t.tm_mon + 1, 3);
+        EXPECT_EQ(t.tm_mday, 5);
+        EXPECT_EQ(t.tm_hour, 14);
+        EXPECT_EQ(t.tm_min, 22);
+        EXPECT_EQ(t.tm_sec, 10);
+    }
 
     // In the list, F7 copies the focused entry only; what the dialog held
     // becomes the drive's copy options.
@@ -399,6 +403,33 @@ TEST_F(VirtualDriveTest, CopyDialogTakesDestinationMaskAndSubdirectories) {
     V.D->Copy_Virtual_Drive(sub.get());
     EXPECT_TRUE(std::filesystem::exists(Dir.Path + "/masked/SUB/SEVEN.DAT"));
     EXPECT_FALSE(std::filesystem::exists(Dir.Path + "/masked/SUB/A.TXT"));
+}
+
+// F7 on an empty file of the list makes it, empty, with its entry's date;
+// on the volume label it makes nothing.
+TEST_F(VirtualDriveTest, CopyingAnEmptyFileFromTheListMakesIt) {
+    TVirtualDrive* w = Open();
+    ASSERT_NE(w, nullptr);
+    TVerzEintrag empty(Make_File("NOTHING TXT", 0, 0).data());
+    TVerzEintrag label(Make_Entry("MY DISK ", "   ", faVolumeID | faArchive, Pack_Time(14, 22, 10),
+                                  Pack_Date(1998, 3, 5), 0, 0)
+                           .data());
+    for (TVerzEintrag* e : {&empty, &label}) {
+        V.D->CopyOptions = {Dir.Path + "/single", "*.*", 0};
+        Answer({{kbEnter}});
+        V.D->Copy_Virtual_Drive(e);
+    }
+    const std::string made = Dir.Path + "/single/NOTHING.TXT";
+    ASSERT_TRUE(std::filesystem::is_regular_file(made));
+    EXPECT_EQ(std::filesystem::file_size(made), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    struct tm t;
+    localtime_r(&st.st_mtime, &t);
+    EXPECT_EQ(std::vector<int>({t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                                t.tm_sec}),
+              std::vector<int>({1998, 3, 5, 14, 22, 10}));
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path + "/single/MY DISK"));
 }
 
 TEST_F(VirtualDriveTest, CopyToAnImpossibleDirectoryIsReported) {
