@@ -123,6 +123,14 @@ public:
     // (all 32 bits), then cleared of junk and counted. nullptr when no table
     // of that size can be made. The caller owns the FAT.
     std::unique_ptr<TFat> Read_Fat(Longint FStart, Longint CLast);
+    // For Identify_FAT when the vote gave no copy: the copies that the FAT
+    // signatures in front of the data area begin (the last one up to the
+    // data start, each other one up to the next signature), nearest the data
+    // first, each tested against the chains the root entries of Hvz need.
+    // The first that agrees becomes Fat with FatIdent, read by Read_Fat;
+    // Cluster.Last stays the caller's to adjust. False, Fat untouched, when
+    // none agrees. Reads only the candidates' sectors.
+    bool Test_Fat_Candidates();
     // Without Fat: shows the no-FAT warning and lets the user state the
     // partition size (MBytes, 512 up to the geometry's), which sets
     // Cluster.Last. Cancelling or keeping the offered size changes nothing.

@@ -1,6 +1,7 @@
 // The FAT identification: chain fragments in front of the data area vote for
 // the first sector of their FAT copy; the two best-voted sectors start FAT1
-// and FAT2, both copies are read and one is chosen.
+// and FAT2, both copies are read and one is chosen. Without a vote the FAT
+// signatures give the candidates (TDriveHandler_FatCandidates.cpp).
 
 #include <algorithm>
 #include <cstring>
@@ -116,7 +117,10 @@ bool TDriveHandler::Identify_FAT() {
 
     const RCopy* chosen = nullptr;
     if (fat1 == nullptr && fat2 == nullptr) {
-        Log("***WARNING: could not retrieve any fat");
+        // Chains of one or two clusters give no fragment to vote: the copies
+        // the FAT signatures begin are tested against the root entries.
+        if (!Test_Fat_Candidates())
+            Log("***WARNING: could not retrieve any fat");
     } else if (fat2 == nullptr) {
         chosen = &f1;
         Log("Fat1 chosen");

@@ -390,7 +390,8 @@ const RDiskImage* Disk_Image(int SectorsPerCluster, const std::string& Damage, s
             SectorsPerCluster <= 64 &&
             (damage == "none" || damage == "boot" || damage == "fat1" || damage == "fats" ||
              damage == "root") &&
-            (Tree == "basic" || Tree == "hard" || (Tree == "big" && SectorsPerCluster == 64))) {
+            (Tree == "basic" || Tree == "hard" || Tree == "small" ||
+             (Tree == "big" && SectorsPerCluster == 64))) {
             r = Make(SectorsPerCluster, damage, Tree);
         } else {
             r.WhyNot = "no such disk image: " + std::to_string(SectorsPerCluster) +

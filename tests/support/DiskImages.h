@@ -32,7 +32,7 @@ struct RDiskImage {
     std::string Path;       // the image to work on
     std::string IntactPath; // the undamaged image it was copied from (== Path for "none")
     std::string Damage;     // "none", "boot", "fat1", "fats" or "root"
-    std::string Tree;       // "basic", "hard" or "big"
+    std::string Tree;       // "basic", "hard", "big" or "small"
 
     std::vector<RDiskEntry> Entries;         // in the order they were made; without the root
     std::vector<std::uint32_t> RootClusters; // the root directory's chain
@@ -71,7 +71,7 @@ struct RDiskImage {
 // cluster, the given damage ("" or "none"; "boot": boot and FSInfo sectors
 // and their backups zeroed; "fat1": also the first FAT; "fats": also every
 // FAT; "root": boot, and the root directory's first cluster) and the tree
-// ("basic", "hard" or, at 64 sectors per cluster only, "big": see
+// ("basic", "hard", "small" or, at 64 sectors per cluster only, "big": see
 // make_disk.sh), made on first use; lives as long
 // as the program. Returns nullptr with the reason in *WhyNot when mkfs.fat or
 // mtools is missing (the caller skips: GTEST_SKIP() << why). Any other
