@@ -24,6 +24,7 @@
 #include "sector/TPhysicalDrive.h"
 #include "storage/SwapStream.h"
 #include "tv/objects/TBufStream.h"
+#include "recover/Retrieval_Words.h"
 #include "ui/RecoveryFile.h"
 #include "ui/TDrive.h"
 #include "util/CodePage.h"
@@ -183,6 +184,21 @@ bool Chain_Complete(TDriveHandler& D, const TVerzEintrag& e) {
     return chain != nullptr && chain->Complete;
 }
 
+// What the CHAIN column says: whether the chain has the clusters the length
+// needs, and whether it is a guess around other files' clusters (and how the
+// file's own structure judged it).
+const char* Chain_State(TDriveHandler& D, const TVerzEintrag& e) {
+    const bool complete = Chain_Complete(D, e);
+    const std::string& r = e.GetRetrieval();
+    if (!Retrieval_Guessed(r))
+        return complete ? "complete" : "incomplete";
+    if (r.find('V') != std::string::npos)
+        return complete ? "guessed, contents agree" : "incomplete, guessed, contents agree";
+    if (r.find('X') != std::string::npos)
+        return complete ? "guessed, contents disagree" : "incomplete, guessed, contents disagree";
+    return complete ? "guessed" : "incomplete, guessed";
+}
+
 void List_Tree(TDriveHandler& D) {
     std::set<Longint> onPath;
     std::printf("%-60s %10s %-8s %-8s %-5s %s\n", "PATH", "SIZE", "DATE", "TIME", "FOUND", "CHAIN");
@@ -190,7 +206,7 @@ void List_Tree(TDriveHandler& D) {
         std::printf("%-60s %10s %-8s %-8s %-5s %s\n", (path + (e.IsDir() ? "/" : "")).c_str(),
                     e.IsDir() ? "<DIR>" : std::to_string(e.GetLength()).c_str(), e.GetDate().c_str(),
                     e.GetTime().c_str(), e.GetRetrieval().empty() ? "-" : e.GetRetrieval().c_str(),
-                    e.IsDir() || e.GetLength() == 0 ? "" : (Chain_Complete(D, e) ? "complete" : "incomplete"));
+                    e.IsDir() || e.GetLength() == 0 ? "" : Chain_State(D, e));
     });
 }
 

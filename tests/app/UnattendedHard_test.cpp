@@ -32,11 +32,12 @@ std::string Fold(std::string S) {
     return S;
 }
 
-TEST(UnattendedHard, EachDamageGivesBackWhatTheDesignPromises) {
+TEST(UnattendedHard, EachDamageGivesBackWhatItLeaves) {
     struct RCase {
         const char* Damage;
-        bool AllAtTheirPath; // a FAT survives and so does every entry
-    } cases[] = {{"boot", true}, {"fat1", true}, {"fats", false}, {"root", false}};
+        bool AllAtTheirPath; // every entry survives (without a FAT, fragmented files aside)
+        bool Fat;
+    } cases[] = {{"boot", true, true}, {"fat1", true, true}, {"fats", true, false}, {"root", false, true}};
     std::string figures;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Damage);
@@ -108,10 +109,11 @@ TEST(UnattendedHard, EachDamageGivesBackWhatTheDesignPromises) {
                 here || copied(e.SizeBytes, [&](const std::string& b) { return b == want; });
             exact += back;
             atPath += here;
-            // With a FAT each file is at its place under its long name;
-            // with 8-sector clusters every contiguous file comes back, but
-            // those of the top level when the root's first cluster is gone.
-            if (c.AllAtTheirPath) {
+            // Each file is at its place under its long name (without a FAT
+            // a fragmented one may not be); with 8-sector clusters every
+            // contiguous file comes back, but those of the top level when
+            // the root's first cluster is gone.
+            if (c.AllAtTheirPath && (c.Fat || !e.Fragmented)) {
                 EXPECT_TRUE(here);
             }
             const bool topLevel = e.Path.find('/') == std::string::npos;
@@ -135,6 +137,29 @@ TEST(UnattendedHard, EachDamageGivesBackWhatTheDesignPromises) {
         EXPECT_EQ(after.st_size, before.st_size);
     }
     std::cout << figures;
+}
+
+TEST(UnattendedHard, TheListTellsGuessedChainsAndLinkedDirectories) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fats", &why, "hard");
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    const RRun r = Run_Command("--recover '" + img->Path + "' --list");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto line = [&](const std::string& Path) {
+        const std::size_t at = r.Out.find("\n" + Path + " ");
+        return at == std::string::npos ? std::string()
+                                       : r.Out.substr(at + 1, r.Out.find('\n', at + 1) - at - 1);
+    };
+    // Written into the gaps of deleted files: a guess around the others.
+    EXPECT_NE(line("ROOT/FRAG/INTOTH~1.BIN").find(" DG    guessed"), std::string::npos) << r.Out;
+    // In one piece: what contiguity gives.
+    EXPECT_NE(line("ROOT/EDGES/TWOCLU~1.BIN").find(" D     complete"), std::string::npos) << r.Out;
+    // A directory of more than one cluster, put together without a FAT.
+    EXPECT_EQ(line("ROOT/MANY/").find("<DIR>") != std::string::npos &&
+                  line("ROOT/MANY/").find(" C") != std::string::npos,
+              true)
+        << line("ROOT/MANY/");
 }
 
 } // namespace
