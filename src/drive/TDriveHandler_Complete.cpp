@@ -44,13 +44,16 @@ struct OCompletion {
 };
 
 // The entry with ID Cl that a job for Cl completes, and its slot in the
-// by-ID half; nullptr when there is none. A directory filed over a file's
+// by-ID half; nullptr, logged as "***ERROR: SWE 883", when there is none.
+// A directory filed over a file's
 // start (Add_File files directories anyway) shares the file's ID: the job
 // is the file's, so the file is taken wherever the sort put the two.
 std::unique_ptr<TVerzEintrag> Job_Entry(TFileEntryTable& Fet, Longint Cl, Longint& Slot) {
     Longint first = 0;
-    if (!Fet.Search_Id(Cl, first))
+    if (!Fet.Search_Id(Cl, first)) {
+        Log("***ERROR: SWE 883");
         return nullptr;
+    }
     std::unique_ptr<TVerzEintrag> dir;
     for (Longint n = first; n < Fet.Count; ++n) {
         std::unique_ptr<TVerzEintrag> e = Fet.Get_Entry(*Fet.ForId, n);
@@ -65,6 +68,8 @@ std::unique_ptr<TVerzEintrag> Job_Entry(TFileEntryTable& Fet, Longint Cl, Longin
             dir = std::move(e);
         }
     }
+    if (dir == nullptr)
+        Log("***ERROR: SWE 883");
     return dir;
 }
 
@@ -222,10 +227,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
         }
         Longint slot = 0;
         std::unique_ptr<TVerzEintrag> entry = Job_Entry(fet, cl, slot);
-        if (entry == nullptr) {
-            Log("***ERROR: SWE 883");
+        if (entry == nullptr)
             continue;
-        }
         const Longint blocks = Blocks_Of(entry->GetLength(), clusterBytes);
         std::unique_ptr<TChain> routed = Nfs->Fat->Route_Chain(cl, blocks);
         if (routed == nullptr)
@@ -258,10 +261,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
             continue;
         Longint slot = 0;
         std::unique_ptr<TVerzEintrag> entry = Job_Entry(fet, cl, slot);
-        if (entry == nullptr) {
-            Log("***ERROR: SWE 883");
+        if (entry == nullptr)
             continue;
-        }
         const Longint blocks = Blocks_Of(entry->GetLength(), clusterBytes);
         std::unique_ptr<TChain> routed = Route_Around(cl, blocks, Cluster.Last, *claims, freeHere);
         if (routed == nullptr)

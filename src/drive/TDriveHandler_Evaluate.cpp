@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nfs/TVerzEintrag.h"
+#include "recover/TDirContinuations.h"
 #include "shared/TAppInterface.h"
 #include "storage/TLongintSet.h"
 #include "util/Dates.h"
@@ -150,14 +151,7 @@ void TDriveHandler::Verwerte_SubDir(Longint Cl, Longint InCl) {
     // like any other.
     const Longint acceptance =
         Anwendung != nullptr ? Anwendung->Get_Bad_File_Entry_Acceptance() : 0;
-    Longint bad = 0;
-    bool fails = false;
-    for (Longint k = 0; k < n && !fails; ++k) {
-        if (!entry(k).Valid())
-            ++bad;
-        // bad / n * 100 > acceptance, exactly, without a division.
-        fails = std::int64_t{bad} * 100 > std::int64_t{acceptance} * n;
-    }
+    const bool fails = !Dir_Cluster_Accepted(b, n, acceptance);
 
     if (fails) {
         watch.Outside([&] { Nfs->CC->Classify(Cl, clDirStart | clDirCont, false); });

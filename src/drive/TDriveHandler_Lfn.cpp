@@ -7,6 +7,7 @@
 #include "drive/TDriveHandler.h"
 #include "nfs/OWalkControl.h"
 #include "nfs/TVerzEintrag.h"
+#include "recover/ODirClusterFacts.h"
 #include "shared/TAppInterface.h"
 #include "util/Strings.h"
 
@@ -26,15 +27,6 @@ void Log(const std::string& s) {
 void Progress(Longint Value) {
     if (Anwendung != nullptr)
         Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
-}
-
-// The checksum that every fragment of a long name carries of its short
-// entry's 11 name bytes.
-Byte Short_Name_Checksum(const Byte* Entry) {
-    Byte sum = 0;
-    for (int i = 0; i < 11; ++i)
-        sum = static_cast<Byte>(((sum & 1) << 7) + (sum >> 1) + Entry[i]);
-    return sum;
 }
 
 // The name being put together while a directory is read entry by entry; a

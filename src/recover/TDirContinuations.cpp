@@ -58,6 +58,7 @@ bool Dir_Cluster_Accepted(const Byte* Bytes, Longint N, Longint Acceptance) {
     for (Longint k = 0; k < N; ++k) {
         if (!OVerzView(Bytes + k * VERZ_ENTRY_SIZE).Valid())
             ++bad;
+        // bad / N * 100 > Acceptance, exactly, without a division.
         if (std::int64_t{bad} * 100 > std::int64_t{Acceptance} * N)
             return false;
     }

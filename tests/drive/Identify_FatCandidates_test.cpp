@@ -21,6 +21,7 @@
 #include "sector/TSectorReader.h"
 #include "storage/SwapStream.h"
 #include "support/DiskImages.h"
+#include "support/ImageRecovery.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 #include "support/TinyVolume.h"
@@ -43,11 +44,7 @@ struct SmallVolumeTest : testing::Test {
     TTestHost Host;
     FILE* Null = nullptr;
     void SetUp() override {
-        TDriveHandler::Register();
-        TVerzEintrag::Register();
-        TDir::Register();
-        TFat::Register();
-        TClusterClassification::Register();
+        Register_Collection_Types();
         Set_Stream_Strategy("M");
         Host.RecOptions = opLfnSupport | opAutoIdentify;
         Null = std::fopen("/dev/null", "w");
@@ -57,17 +54,7 @@ struct SmallVolumeTest : testing::Test {
         Clear_Disk_Sources();
     }
 
-    std::unique_ptr<TDriveHandler> Handler(const RDiskImage& Img) {
-        Clear_Disk_Sources();
-        const Integer drive = Add_Disk_Source(Img.Path);
-        int err = 0;
-        auto d =
-            TDriveHandler::Init(drive, TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive,
-                                                             Open_Sector_Reader(Img.Path, err)));
-        if (d != nullptr)
-            d->ConsoleOut = Null;
-        return d;
-    }
+    std::unique_ptr<TDriveHandler> Handler(const RDiskImage& Img) { return Image_Handler(Img.Path, Null); }
 };
 
 // The highest cluster after the identification: from the end of the disk,
@@ -125,9 +112,7 @@ TEST_F(SmallVolumeTest, TheSecondCopyIsFoundAndEveryFileComesBack) {
         d->Collect_Cluster();
         ASSERT_NE(d->Nfs, nullptr);
         TScratchDir dest;
-        ASSERT_TRUE(Force_Path(dest.File("ROOT")));
-        WalkControl.Reset();
-        d->Retrieve_from_FET(0, dest.File("ROOT/"), true, "*.*");
+        ASSERT_TRUE(Copy_Whole_Tree(*d, dest.Path));
 
         const auto dos = Dos_Paths(*img);
         int files = 0, exact = 0, byFat = 0, dirs = 0, dirsMade = 0;

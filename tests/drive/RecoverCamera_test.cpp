@@ -14,6 +14,7 @@
 #include "storage/SwapStream.h"
 #include "support/CameraDisk.h"
 #include "support/DiskImages.h"
+#include "support/ImageRecovery.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 #include "util/CodePage.h"
@@ -22,11 +23,7 @@
 namespace {
 
 TEST(RecoverCamera, EveryPhotoComesBackInItsFolderWithoutAFat) {
-    TDriveHandler::Register();
-    TVerzEintrag::Register();
-    TDir::Register();
-    TFat::Register();
-    TClusterClassification::Register();
+    Register_Collection_Types();
     const std::string savedStrategy = Get_Stream_Strategy();
     Set_Stream_Strategy("M");
     TTestHost host;
@@ -39,22 +36,14 @@ TEST(RecoverCamera, EveryPhotoComesBackInItsFolderWithoutAFat) {
         std::string why;
         if (!Make_Camera_Disk(spc, work.File("card.img"), photos, &why))
             GTEST_SKIP() << why;
-        Clear_Disk_Sources();
-        const std::string img = work.File("card.img");
-        const Integer drive = Add_Disk_Source(img);
-        int err = 0;
-        auto d = TDriveHandler::Init(
-            drive, TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive, Open_Sector_Reader(img, err)));
+        auto d = Image_Handler(work.File("card.img"), null);
         ASSERT_NE(d, nullptr);
-        d->ConsoleOut = null;
         d->Identify();
         ASSERT_TRUE(d->Is_Identified());
         ASSERT_EQ(d->Fat, nullptr);
         d->Collect_Cluster();
         ASSERT_NE(d->Nfs, nullptr);
-        ASSERT_TRUE(Force_Path(work.File("out/ROOT")));
-        WalkControl.Reset();
-        d->Retrieve_from_FET(0, work.File("out/ROOT/"), true, "*.*");
+        ASSERT_TRUE(Copy_Whole_Tree(*d, work.File("out")));
 
         int atPlace = 0, named = 0;
         for (const RCameraPhoto& p : photos) {

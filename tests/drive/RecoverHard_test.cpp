@@ -19,6 +19,7 @@
 #include "sector/TSectorReader.h"
 #include "storage/SwapStream.h"
 #include "support/DiskImages.h"
+#include "support/ImageRecovery.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 #include "tv/objects/TMemoryStream.h"
@@ -90,11 +91,7 @@ struct RecoverHardTest : testing::Test {
     TTestHost Host;
     FILE* Null = nullptr;
     void SetUp() override {
-        TDriveHandler::Register();
-        TVerzEintrag::Register();
-        TDir::Register();
-        TFat::Register();
-        TClusterClassification::Register();
+        Register_Collection_Types();
         Set_Stream_Strategy("M");
         Host.RecOptions = opLfnSupport | opAutoIdentify;
         Null = std::fopen("/dev/null", "w");
@@ -124,14 +121,8 @@ TEST_F(RecoverHardTest, EveryDamageGivesBackWhatItLeaves) {
             struct stat st0 {};
             ASSERT_EQ(stat(img->Path.c_str(), &st0), 0);
 
-            Clear_Disk_Sources();
-            const Integer drive = Add_Disk_Source(img->Path);
-            int err = 0;
-            auto d = TDriveHandler::Init(drive,
-                                         TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive,
-                                                               Open_Sector_Reader(img->Path, err)));
+            auto d = Image_Handler(img->Path, Null);
             ASSERT_NE(d, nullptr);
-            d->ConsoleOut = Null;
             Host.Lines.clear();
             d->Identify();
             ASSERT_TRUE(d->Is_Identified());
@@ -141,9 +132,7 @@ TEST_F(RecoverHardTest, EveryDamageGivesBackWhatItLeaves) {
             ASSERT_NE(d->Nfs, nullptr);
 
             TScratchDir dest;
-            ASSERT_TRUE(Force_Path(dest.File("ROOT")));
-            WalkControl.Reset();
-            d->Retrieve_from_FET(0, dest.File("ROOT/"), true, "*.*");
+            ASSERT_TRUE(Copy_Whole_Tree(*d, dest.Path));
             TMemoryStream bat(0, 0);
             d->Create_Lfn_Batch(bat);
             std::string batch(static_cast<std::size_t>(bat.GetSize()), '\0');

@@ -15,6 +15,7 @@
 #include "sector/TSectorReader.h"
 #include "storage/SwapStream.h"
 #include "support/DiskImages.h"
+#include "support/ImageRecovery.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 #include "util/CodePage.h"
@@ -46,11 +47,7 @@ private:
 };
 
 TEST(RecoverTree, WithoutAFatFilesComeBackAtTheirOwnPaths) {
-    TDriveHandler::Register();
-    TVerzEintrag::Register();
-    TDir::Register();
-    TFat::Register();
-    TClusterClassification::Register();
+    Register_Collection_Types();
     const std::string savedStrategy = Get_Stream_Strategy();
     Set_Stream_Strategy("M");
     TTestHost host;
@@ -66,25 +63,19 @@ TEST(RecoverTree, WithoutAFatFilesComeBackAtTheirOwnPaths) {
             const RDiskImage* img = Disk_Image(spc, "fats", &why, "hard");
             if (img == nullptr)
                 GTEST_SKIP() << why;
-            Clear_Disk_Sources();
-            const Integer drive = Add_Disk_Source(img->Path);
             int err = 0;
             std::unique_ptr<TSectorReader> reader = Open_Sector_Reader(img->Path, err);
             if (bad)
                 reader = std::make_unique<OScatteredBadSectors>(std::move(reader));
-            auto d = TDriveHandler::Init(drive,
-                                         TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive, std::move(reader)));
+            auto d = Image_Handler(img->Path, null, std::move(reader));
             ASSERT_NE(d, nullptr);
-            d->ConsoleOut = null;
             d->Identify();
             ASSERT_TRUE(d->Is_Identified());
             ASSERT_EQ(d->Fat, nullptr);
             d->Collect_Cluster();
             ASSERT_NE(d->Nfs, nullptr);
             TScratchDir dest;
-            ASSERT_TRUE(Force_Path(dest.File("ROOT")));
-            WalkControl.Reset();
-            d->Retrieve_from_FET(0, dest.File("ROOT/"), true, "*.*");
+            ASSERT_TRUE(Copy_Whole_Tree(*d, dest.Path));
 
             const auto dos = Dos_Paths(*img);
             int files = 0, hit = 0, exact = 0, contiguous = 0, contiguousExact = 0, fragmented = 0,
