@@ -120,8 +120,10 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
             return a.Score < b.Score;
         return a.To < b.To;
     });
+    std::unordered_map<Longint, std::int64_t> gaps; // allocation links: continuation -> gap
     for (const RLinkProposal& p : proposals)
-        chains.Link(p.From, p.To, p.How);
+        if (chains.Link(p.From, p.To, p.How) && p.How == 'A')
+            gaps[nodes[p.To].Cl] = p.Score >> 32;
     // A cluster whose own sub-directories name its directory is placed by
     // that, whichever link put it in order.
     for (std::size_t i = 0; i < n; ++i)
@@ -188,9 +190,15 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
         }
     }
     for (const RContPlacement& p : byDir) {
-        for (std::size_t k = 0; k < p.Clusters.size(); ++k)
+        for (std::size_t k = 0; k < p.Clusters.size(); ++k) {
+            auto gap = gaps.find(p.Clusters[k]);
             Log("Directory" + std::string(p.Lost ? " (lost)" : "") + l2exts(p.Dir) +
-                ": continuation" + l2exts(p.Clusters[k]) + " placed by " + Placement_Words(p.How[k]));
+                ": continuation" + l2exts(p.Clusters[k]) + " placed by " + Placement_Words(p.How[k]) +
+                (p.How[k] == 'A' && gap != gaps.end()
+                     ? " (its files' data " + l2s(static_cast<Longint>(gap->second)) +
+                           " clusters after the data before)"
+                     : ""));
+        }
     }
     Log(l2s(static_cast<Longint>(out.Unlinked.size())) +
         " directory continuations without evidence left alone");
