@@ -8,5 +8,5 @@ void Propose_Adjacent_Links(const std::vector<ODirClusterFacts>& Nodes,
     // Nodes are in cluster order, so the neighbour is the node before.
     for (std::size_t j = 1; j < Nodes.size(); ++j)
         if (IsCont[j] && Nodes[j - 1].Full && Nodes[j - 1].Cl + 1 == Nodes[j].Cl)
-            Out.push_back({2, 0, j - 1, j, 'N'});
+            Out.push_back({0, static_cast<std::uint32_t>(j - 1), static_cast<std::uint32_t>(j), 2, 'N'});
 }

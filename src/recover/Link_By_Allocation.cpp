@@ -71,9 +71,9 @@ void Propose_Allocation_Links(const std::vector<ODirClusterFacts>& Nodes,
             if (*it == j || x.Cl >= c.Cl)
                 continue;
             // Equal gaps: the nearer cluster first.
-            Out.push_back({1, (std::int64_t{c.FirstStart} - x.LastEnd) * (std::int64_t{1} << 32) +
-                                  (std::int64_t{c.Cl} - x.Cl),
-                           *it, j, 'A'});
+            Out.push_back({(std::int64_t{c.FirstStart} - x.LastEnd) * (std::int64_t{1} << 32) +
+                               (std::int64_t{c.Cl} - x.Cl),
+                           static_cast<std::uint32_t>(*it), static_cast<std::uint32_t>(j), 1, 'A'});
             ++taken;
         }
     }

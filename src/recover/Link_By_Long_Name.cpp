@@ -12,6 +12,8 @@ namespace {
 // Clusters that end alike looked at on each side of a continuation: a disk
 // of one name repeated would otherwise pair every cluster with every other.
 constexpr int MATCHES_EACH_SIDE = 32;
+// Proposals kept per continuation.
+constexpr std::ptrdiff_t BEST_KEPT = 2;
 } // namespace
 
 void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
@@ -35,6 +37,7 @@ void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
         const auto same = [&](auto it) {
             return std::get<0>(*it) == c.HeadChecksum && std::get<1>(*it) == c.HeadOrdinal;
         };
+        std::size_t first = Out.size();
         const auto propose = [&](std::size_t From) {
             const ODirClusterFacts& x = Nodes[From];
             // Clusters may end alike (folders of one camera repeat their
@@ -45,7 +48,7 @@ void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
             const std::int64_t far = std::int64_t{1} << 40;
             const std::int64_t score =
                 c.FirstStart > 0 && x.LastEnd > 0 && gap > 0 ? gap : far + (d > 0 ? d : far - d);
-            Out.push_back({0, score, From, j, 'L'});
+            Out.push_back({score, static_cast<std::uint32_t>(From), static_cast<std::uint32_t>(j), 0, 'L'});
         };
         int n = 0;
         for (auto it = at; it != tails.begin() && n < MATCHES_EACH_SIDE; ++n) {
@@ -58,5 +61,13 @@ void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
         for (auto it = at; it != tails.end() && n < MATCHES_EACH_SIDE && same(it); ++it, ++n)
             if (std::get<3>(*it) != j)
                 propose(std::get<3>(*it));
+        // Only the best few are ever taken; a disk of one name repeated
+        // would otherwise hold a proposal for every pair.
+        auto from = Out.begin() + static_cast<std::ptrdiff_t>(first);
+        if (Out.end() - from > BEST_KEPT) {
+            std::partial_sort(from, from + BEST_KEPT, Out.end(),
+                              [](const RLinkProposal& a, const RLinkProposal& b) { return a.Score < b.Score; });
+            Out.erase(from + BEST_KEPT, Out.end());
+        }
     }
 }

@@ -13,6 +13,10 @@ namespace {
 
 constexpr Longint ROOT_CLUSTER = 2;
 constexpr Longint PROGRESS_EVERY = 1000; // clusters per progress report
+// Directory clusters linked at most, and the files and sub-directories they
+// may list: some 200 MiB at worst, far beyond any real volume's directories.
+constexpr std::size_t NODES_MAX = 1000000;
+constexpr std::size_t LISTED_MAX = 8000000;
 
 // The chains being formed: a union-find over the nodes, with the directory
 // each chain is known to belong to (0 unknown).
@@ -71,6 +75,7 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
     RDirLinks out;
     std::vector<ODirClusterFacts> nodes;
     std::vector<bool> isCont;
+    std::size_t listed = 0; // files and sub-directories the nodes hold
     for (Longint cl = ROOT_CLUSTER; cl <= S.LastCluster; ++cl) {
         if (S.Progress && cl % PROGRESS_EVERY == 0)
             S.Progress(Percentage(ROOT_CLUSTER, S.LastCluster, cl));
@@ -83,7 +88,16 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
         const Byte* b = Source.Cluster(cl);
         if (cont && !Dir_Cluster_Accepted(b, S.Entries, S.Acceptance))
             continue;
+        // A disk of nothing but directory clusters (garbage that reads as
+        // entries) must not take all memory: what lies beyond stays alone.
+        if (nodes.size() == NODES_MAX || listed > LISTED_MAX) {
+            Log("***WARNING: more directory clusters than can be linked; those from" + l2exts(cl) +
+                " on stay alone");
+            break;
+        }
         nodes.push_back(Read_Dir_Cluster_Facts(cl, b, S.Entries, S.ClusterBytes, S.LastCluster));
+        const ODirClusterFacts& f = nodes.back();
+        listed += f.Extents.size() + f.SubDirs.size() + f.DeletedSubDirs.size();
         isCont.push_back(cont);
     }
     if (S.Progress)

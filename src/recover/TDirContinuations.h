@@ -13,6 +13,7 @@
 // Clusters linked only to each other form one lost directory; a cluster
 // with no evidence is left alone.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,10 +75,10 @@ bool Dir_Cluster_Accepted(const Byte* Bytes, Longint N, Longint Acceptance);
 // A proposed link: the cluster of node To follows the cluster of node From
 // in one directory. Lower Score is better within one rule.
 struct RLinkProposal {
-    int Strength = 0; // 0 strongest
     std::int64_t Score = 0;
-    std::size_t From = 0;
-    std::size_t To = 0;
+    std::uint32_t From = 0; // node indexes
+    std::uint32_t To = 0;
+    Byte Strength = 0; // 0 strongest
     char How = '?';
 };
 
@@ -86,8 +87,9 @@ struct RLinkProposal {
 Longint Parent_By_DotDot(const ODirClusterFacts& Facts, ODirClusterSource& Source,
                          TClusterClassification& CC, Longint LastCluster);
 
-// L: every pair of a full cluster ending in an unfinished long name and a
-// continuation (IsCont) opening with its rest.
+// L: pairs of a full cluster ending in an unfinished long name and a
+// continuation (IsCont) opening with its rest; the two best for each
+// continuation.
 void Propose_Long_Name_Links(const std::vector<ODirClusterFacts>& Nodes,
                              const std::vector<bool>& IsCont, std::vector<RLinkProposal>& Out);
 
