@@ -1,6 +1,7 @@
 #include "app/TAnwendung.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,12 +20,28 @@
 namespace {
 
 constexpr Byte ESC_CHAR = 27;
+constexpr std::int64_t SCREEN_EVERY_MS = 1000 / TAnwendung::SCREEN_RATE;
+
+// The lines the long loops send for every sector or every hundred clusters:
+// only the latest one on the screen matters.
+bool Routine(const std::string& Msg) {
+    for (const char* p : {"Read sector ", "Read cluster ", "Checking sector "})
+        if (Msg.rfind(p, 0) == 0)
+            return true;
+    return false;
+}
+
+std::int64_t Steady_Ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
 TAnwendung::TAnwendung(TStatusLineFactory AStatusLine, TMenuBarFactory AMenuBar,
                        TDesktopFactory ADesktop)
-    : TApplication(AStatusLine, AMenuBar, ADesktop), Previous(Anwendung) {
+    : TApplication(AStatusLine, AMenuBar, ADesktop), Now_Ms(Steady_Ms), Previous(Anwendung) {
     TRect r = GetExtent();
     Clock = new TClockView(TRect(r.B.X - 9, 0, r.B.X, 1));
     Insert(Clock);
@@ -65,25 +82,68 @@ void TAnwendung::Update() {
         ScreenBackend->Present(false);
 }
 
-void TAnwendung::Notify(const std::string& Msg) {
-    Message(this, evBroadcast, cmActionWindowUpdate, const_cast<std::string*>(&Msg));
-    Log.Write(Msg);
+bool TAnwendung::Screen_Due(std::int64_t& Last) {
+    const std::int64_t now = Now_Ms();
+    if (now - Last < SCREEN_EVERY_MS && now >= Last)
+        return false;
+    Last = now;
+    return true;
+}
+
+void TAnwendung::Flush_Routine() {
+    if (LineHeld) {
+        LineHeld = false;
+        Message(this, evBroadcast, cmActionWindowAppend, &HeldLine);
+    }
+    Message(this, evBroadcast, cmActionWindowUpdate, nullptr);
+    if (ProgressHeld) {
+        ProgressHeld = false;
+        Message(this, evBroadcast, cmChangeRecoveryProgress,
+                reinterpret_cast<void*>(static_cast<std::intptr_t>(HeldProgress)));
+    }
     Update();
 }
 
+void TAnwendung::Notify(const std::string& Msg) {
+    Log.Write(Msg);
+    const bool due = Screen_Due(LineShown);
+    if (Routine(Msg)) {
+        // Every line goes to the log; of the routine ones the window gets
+        // the latest.
+        if (!due) {
+            HeldLine = Msg;
+            LineHeld = true;
+            return;
+        }
+        LineHeld = false;
+    } else if (LineHeld) {
+        LineHeld = false;
+        Message(this, evBroadcast, cmActionWindowAppend, &HeldLine);
+    }
+    // Any other line joins the window at once and is drawn with the next
+    // update: a screen shows no more than SCREEN_RATE states a second.
+    Message(this, evBroadcast, due ? cmActionWindowUpdate : cmActionWindowAppend,
+            const_cast<std::string*>(&Msg));
+    if (due)
+        Update();
+}
+
 void TAnwendung::Notify_Title(const std::string& s) {
+    Flush_Routine();
     Message(this, evBroadcast, cmActionWindowNewTitle, const_cast<std::string*>(&s));
 }
 
 Word TAnwendung::Confirm(const std::string& Msg, Word Opt) {
+    Flush_Routine();
     Word answer = MessageBox(Msg, Opt);
     Notify(Msg);
     return answer;
 }
 
 bool TAnwendung::Canceled() {
-    if (ScreenBackend == nullptr || !ScreenBackend->KeyPressed())
+    if (ScreenBackend == nullptr || !Screen_Due(KeysLooked) || !ScreenBackend->KeyPressed())
         return false;
+    Flush_Routine();
     TEvent key;
     if (!ScreenBackend->ReadKey(key) || key.KeyDown.CharCode() != ESC_CHAR)
         return false;
@@ -101,16 +161,19 @@ bool TAnwendung::Canceled() {
 }
 
 Word TAnwendung::Message_Box(const std::string& Text, Word Flags) {
+    Flush_Routine();
     return MessageBox(Text, Flags);
 }
 
 Word TAnwendung::Input_Box_With_More(const std::string& Title, const std::string& ALabel,
                                      const std::string& More, Integer MoreLines, std::string& S,
                                      Byte Limit) {
+    Flush_Routine();
     return InputBoxWithMore(Title, ALabel, More, MoreLines, S, Limit);
 }
 
 void TAnwendung::No_Fat_Warning() {
+    Flush_Routine();
     // The dialog logs its lines as it is built.
     TNoFatWarning* d = new TNoFatWarning();
     if (ValidView(d) != nullptr) {
@@ -120,6 +183,16 @@ void TAnwendung::No_Fat_Warning() {
 }
 
 void* TAnwendung::Broadcast(Word Command, void* InfoPtr) {
+    if (Command == cmChangeRecoveryProgress) {
+        const auto value = static_cast<Longint>(reinterpret_cast<std::intptr_t>(InfoPtr));
+        // The end of a loop always shows; a figure within it only when due.
+        if (value != -1 && !Screen_Due(ProgressShown)) {
+            HeldProgress = value;
+            ProgressHeld = true;
+            return nullptr;
+        }
+        ProgressHeld = false;
+    }
     return Message(this, evBroadcast, Command, InfoPtr);
 }
 
@@ -133,7 +206,8 @@ void TAnwendung::Post_Command(Word Command, void* InfoPtr) {
 
 void TAnwendung::Idle() {
     TApplication::Idle();
-    Update();
+    // The work is over: what it held back shows now.
+    Flush_Routine();
     bool tileable = Desktop != nullptr && Desktop->FirstThat([](TView* p) {
         return (p->Options & ofTileable) != 0 && p->GetState(sfVisible);
     }) != nullptr;

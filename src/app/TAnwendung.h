@@ -8,6 +8,8 @@
 // While a recovery step runs the event loop does not: the screen stays
 // alive through Notify (which calls Update) and Canceled.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/TNotificationLog.h"
@@ -39,14 +41,16 @@ public:
     // 50 times a second).
     void Update() override;
     // Broadcasts cmActionWindowUpdate with &Msg, appends Msg + CR LF to the
-    // log (flushed; an error turns the log off silently), then Update.
+    // log (flushed; an error turns the log off silently), then Update; a
+    // routine line only reaches the screen at the routine rate.
     void Notify(const std::string& Msg) override;
     // Broadcasts cmActionWindowNewTitle with &s; nothing is logged.
     void Notify_Title(const std::string& s) override;
     // Asks Msg in a message box with Opt, then logs Msg; the closing command.
     Word Confirm(const std::string& Msg, Word Opt) override;
-    // Looks at the keyboard without the event queue: a waiting key is taken;
-    // Esc asks "Cancel Action?" until Yes or No is chosen. True on Yes.
+    // Looks at the keyboard without the event queue (at most SCREEN_RATE
+    // times a second; between looks false): a waiting key is taken; Esc
+    // asks "Cancel Action?" until Yes or No is chosen. True on Yes.
     bool Canceled() override;
 
     Word Message_Box(const std::string& Text, Word Flags) override;
@@ -54,7 +58,8 @@ public:
                              const std::string& More, Integer MoreLines, std::string& S,
                              Byte Limit) override;
     void No_Fat_Warning() override;
-    // Message to this application at once.
+    // Message to this application at once; a progress figure
+    // (cmChangeRecoveryProgress) other than -1 at the routine rate.
     void* Broadcast(Word Command, void* InfoPtr) override;
     // A command queued for the event loop.
     void Post_Command(Word Command, void* InfoPtr) override;
@@ -63,10 +68,32 @@ public:
     // the desktop holds a visible tileable view.
     void Idle() override;
 
+    // The screen follows Notify at most SCREEN_RATE times a second: every
+    // line goes to the log; other lines join the action window at once and
+    // are drawn at that rate; of the routine lines ("Read sector ", "Read
+    // cluster ", "Checking sector ") and of the progress figures only the
+    // latest reaches it, shown before the next other line, a box, or when
+    // the event loop runs again. The keyboard is looked at for Esc as often.
+    static constexpr int SCREEN_RATE = 50;
+    // Shows the routine line and the progress figure held back, if any,
+    // and draws the lines the action window got since it last drew.
+    void Flush_Routine();
+    // The clock the rates are kept by, in milliseconds; tests set their own.
+    std::function<std::int64_t()> Now_Ms;
+
     TClockView* Clock = nullptr; // owned by the application group
     THeapView* Heap = nullptr;   // owned by the application group
 
 private:
+    // True when a routine update may reach the screen now (and notes it).
+    bool Screen_Due(std::int64_t& Last);
     TAppInterface* Previous;
     TNotificationLog Log;
+    std::string HeldLine;       // the latest routine line not yet shown
+    bool LineHeld = false;
+    Longint HeldProgress = 0;   // the latest progress figure not yet shown
+    bool ProgressHeld = false;
+    std::int64_t LineShown = -1'000'000;     // ms of the last routine line shown
+    std::int64_t ProgressShown = -1'000'000; // ms of the last progress figure shown
+    std::int64_t KeysLooked = -1'000'000;    // ms of the last look at the keyboard
 };

@@ -24,6 +24,9 @@ constexpr Word cmNomemoryForEntries = 1620;
 constexpr Word cmActionWindowUpdate = 15000;
 constexpr Word cmActionWindowDone = 15001;
 constexpr Word cmActionWindowNewTitle = 15002;
+// A line for the action window's ring that is drawn with the next update
+// (lines come faster than a screen can show them).
+constexpr Word cmActionWindowAppend = 15003;
 
 // Message-box flags and the commands that close a box.
 constexpr Word mfWarning = 0x0000;

@@ -51,6 +51,12 @@ void TActionWindow::Info(const std::string& S) {
 }
 
 void TActionWindow::Display(const std::string& S1, const std::string& S2) {
+    Append(S1);
+    Status = S2;
+    DrawView();
+}
+
+void TActionWindow::Append(const std::string& S1) {
     if (Hoehe > 0 && Breite > 0) {
         int k = (FirstLine + NoLines) % Hoehe;
         char* line = Lines.get() + static_cast<std::size_t>(k) * Breite;
@@ -62,8 +68,7 @@ void TActionWindow::Display(const std::string& S1, const std::string& S2) {
         else
             FirstLine = static_cast<Integer>((FirstLine + 1) % Hoehe);
     }
-    Status = S2;
-    DrawView();
+    Undrawn = true;
 }
 
 void TActionWindow::New_Title(const std::string& S) {
@@ -72,6 +77,7 @@ void TActionWindow::New_Title(const std::string& S) {
 }
 
 void TActionWindow::Draw() {
+    Undrawn = false;
     TWindow::Draw();
     for (int i = 0; i < NoLines; ++i) {
         WriteStr(1, i + 1, Ring_Line((FirstLine + i) % Hoehe), 1);
@@ -94,8 +100,16 @@ void TActionWindow::HandleEvent(TEvent& Event) {
         switch (Event.Message.Command) {
         case cmActionWindowUpdate:
             // Consumed, so that only the first action window shows the line.
+            // Without a line it draws what was appended since it last drew.
             if (Event.Message.InfoPtr != nullptr)
                 Info(*static_cast<const std::string*>(Event.Message.InfoPtr));
+            else if (Undrawn)
+                DrawView();
+            ClearEvent(Event);
+            return;
+        case cmActionWindowAppend:
+            if (Event.Message.InfoPtr != nullptr)
+                Append(*static_cast<const std::string*>(Event.Message.InfoPtr));
             ClearEvent(Event);
             return;
         case cmActionWindowNewTitle:

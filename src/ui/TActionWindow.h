@@ -2,8 +2,10 @@
 // The console-like window of long operations: it keeps the last lines that
 // were reported and scrolls them, oldest at the top. Lines arrive through
 // Info or through the broadcast cmActionWindowUpdate, whose InfoPtr points
-// at a std::string (code page 437); cmActionWindowNewTitle (std::string*)
-// replaces the title and cmActionWindowDone closes the window.
+// at a std::string (code page 437); cmActionWindowAppend adds one without
+// drawing, and cmActionWindowUpdate without a line draws what was added;
+// cmActionWindowNewTitle (std::string*) replaces the title and
+// cmActionWindowDone closes the window.
 
 #include <memory>
 #include <string>
@@ -28,6 +30,8 @@ public:
     void Info(const std::string& S);
     // Appends S1 as Info does and sets Status to S2.
     void Display(const std::string& S1, const std::string& S2);
+    // Appends S1 as the newest line without drawing: the next draw shows it.
+    void Append(const std::string& S1);
     // Replaces the title by S and redraws.
     void New_Title(const std::string& S);
 
@@ -47,6 +51,7 @@ public:
     Integer NoLines = 0;           // lines kept, 0..Hoehe
     std::string Status;            // drawn on the last interior line
     bool Stop = false;
+    bool Undrawn = false;          // lines appended since the last draw
 
 private:
     TActionWindow(const TRect& Bounds, std::string_view Ueberschrift);
