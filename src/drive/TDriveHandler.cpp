@@ -133,20 +133,53 @@ void TDriveHandler::Get_Cluster(Longint Cl) {
     }
 }
 
-std::int64_t TDriveHandler::Read_Chain(const TChain& Chain, std::int64_t Length,
-                                       const std::function<bool(std::int64_t, std::int64_t)>& Put) {
-    const std::int64_t clusterBytes = std::int64_t{Buffered_Cluster_Sectors()} * SECTOR_SIZE;
+namespace {
+constexpr std::size_t PAGE_BYTES = 4096;
+} // namespace
+
+std::int64_t TDriveHandler::Read_Chain(
+    const TChain& Chain, std::int64_t Length,
+    const std::function<bool(const Byte*, std::int64_t, std::int64_t)>& Put) {
+    const Longint sectors = Buffered_Cluster_Sectors();
+    const std::int64_t clusterBytes = std::int64_t{sectors} * SECTOR_SIZE;
+    // Runs in large reads only where a cluster is what its geometry says.
+    // Page-aligned: the kernel copies whole pages to and from it fastest.
+    struct OFree {
+        void operator()(Byte* p) const { ::operator delete[](p, std::align_val_t(PAGE_BYTES)); }
+    };
+    std::unique_ptr<Byte[], OFree> piece;
+    if (PhysDrive != nullptr && sectors == Cluster.Size && clusterBytes > 0 &&
+        clusterBytes < RUN_READ_BYTES)
+        piece.reset(static_cast<Byte*>(
+            ::operator new[](RUN_READ_BYTES, std::align_val_t(PAGE_BYTES), std::nothrow)));
+    const Longint perPiece = piece ? static_cast<Longint>(RUN_READ_BYTES / clusterBytes) : 1;
     std::int64_t offset = 0;
     // Run by run, and no further than the length: the clusters of a chain
     // longer than the file are not even read.
     for (Integer r = 0; r < Chain.Get_NoRuns() && offset < Length && clusterBytes > 0; ++r) {
         const ORun& run = Chain.Get_Run(r);
-        for (Longint n = 0; n < run.Count() && offset < Length; ++n) {
-            Get_Cluster(run.No(n));
-            const std::int64_t count = std::min(clusterBytes, Length - offset);
-            if (!Put(offset, count))
-                return offset;
-            offset += count;
+        for (Longint n = 0; n < run.Count() && offset < Length;) {
+            const std::int64_t need = (Length - offset + clusterBytes - 1) / clusterBytes;
+            const Longint k = static_cast<Longint>(
+                std::min<std::int64_t>({perPiece, std::int64_t{run.Count()} - n, need}));
+            if (k > 1 && PhysDrive->Read_Run(Cluster_to_Sektor(run.No(n)), k * sectors, piece.get())) {
+                const std::int64_t count = std::min(k * clusterBytes, Length - offset);
+                if (!Put(piece.get(), offset, count))
+                    return offset;
+                offset += count;
+                n += k;
+                continue;
+            }
+            // One cluster at a time through the sector source, which finds
+            // the sectors that cannot be read; k of them before a large read
+            // is tried again.
+            for (Longint m = 0; m < k && offset < Length; ++m, ++n) {
+                Get_Cluster(run.No(n));
+                const std::int64_t count = std::min(clusterBytes, Length - offset);
+                if (!Put(Buf.get(), offset, count))
+                    return offset;
+                offset += count;
+            }
         }
     }
     return offset;

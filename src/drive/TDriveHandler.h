@@ -96,10 +96,15 @@ public:
         return Cluster.Size < BufSize / SECTOR_SIZE ? Cluster.Size : BufSize / SECTOR_SIZE;
     }
     // Reads the clusters of Chain in order, no further than Length bytes,
-    // and hands each to Put(Offset, Count): its bytes are the first Count of
-    // Buf. Put answers false to stop. The bytes handed over.
+    // and hands them to Put(Data, Offset, Count) a piece at a time: a run
+    // of contiguous clusters (up to RUN_READ_BYTES) in one read of the
+    // disk, or, where that read fails or there is no memory for it, one
+    // cluster through Buf as the sector source gives it (unreadable sectors
+    // as zeros, logged). Data is valid during the call. Put answers false to
+    // stop. The bytes handed over.
     std::int64_t Read_Chain(const TChain& Chain, std::int64_t Length,
-                            const std::function<bool(std::int64_t, std::int64_t)>& Put);
+                            const std::function<bool(const Byte*, std::int64_t, std::int64_t)>& Put);
+    static constexpr std::int64_t RUN_READ_BYTES = std::int64_t{1} << 20;
     Longint Cluster_to_Sektor(Longint Clu) const {
         return static_cast<Longint>(std::int64_t{Cluster.Size} * Clu + Cluster.StartSektor);
     }

@@ -244,11 +244,11 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
             Nfs && Nfs->Fat ? Nfs->Fat->Get_Chain(Entry->GetStart()) : nullptr;
         if (!chain)
             shortfall = "***WARNING: no chain for " + Name + ", an empty file is left";
-        // Each cluster at its own offset: after a failed write the later
+        // Each piece at its own offset: after a failed write the later
         // clusters still land where they belong.
         const std::int64_t offset =
-            !chain ? 0 : Read_Chain(*chain, length, [&](std::int64_t At, std::int64_t Count) {
-                if (Write_At(fd, Buf.get(), Count, At) == Count)
+            !chain ? 0 : Read_Chain(*chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
+                if (Write_At(fd, Data, Count, At) == Count)
                     return true;
                 asked = true;
                 result = !Confirm("Error writing to " + Name + " Cancel?");

@@ -56,6 +56,15 @@ void TPhysicalDrive::Read_Sectors(Longint First, Longint Count, std::size_t BufO
         Set_Error(PD_ERR_READ, static_cast<Word>(err), PD_CLASS_WARNING);
 }
 
+bool TPhysicalDrive::Read_Run(Longint First, Longint Count, Byte* Out) {
+    if (Reader == nullptr || Count <= 0 || First < StartSector ||
+        std::int64_t{First} + Count - 1 > EndSector || Get_Error_Class() >= PD_CLASS_ERROR)
+        return false;
+    ++ReadCalls;
+    return Reader->Read_At(Out, std::int64_t{First} * SECTOR_SIZE,
+                           static_cast<std::size_t>(Count) * SECTOR_SIZE) == 0;
+}
+
 bool TPhysicalDrive::Get_Chunk(Longint Cnk) {
     if (Get_Error_Class() >= PD_CLASS_ERROR)
         return false;

@@ -35,6 +35,11 @@ public:
     // Cylinder, head and sector of a logical sector, for log lines.
     void LogSek_to_PhySek(Longint Log_Sek, Word& Zyl, Word& Ko, Word& Sek) const;
     bool Get_Chunk(Longint Cnk) override;
+    // Count sectors from First into Out (Count x 512 bytes) in one read,
+    // past the chunk buffer; false, Out undefined and nothing recorded, when
+    // the read fails or leaves the source's range: the caller then reads
+    // them through the chunks.
+    bool Read_Run(Longint First, Longint Count, Byte* Out);
 
     Integer Drive = 0;
     RGeometrie Geometrie;

@@ -162,8 +162,8 @@ void TDrive::View_File(TVerzEintrag* Entry) {
         MessageBox("Not enough memory!", mfWarning | mfCancelButton);
         return;
     }
-    const std::int64_t offset = Read_Chain(*chain, length, [&](std::int64_t At, std::int64_t Count) {
-        std::memcpy(buf.get() + At, Buf.get(), static_cast<std::size_t>(Count));
+    const std::int64_t offset = Read_Chain(*chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
+        std::memcpy(buf.get() + At, Data, static_cast<std::size_t>(Count));
         return true;
     });
     // A chain shorter than the file leaves the rest zero.

@@ -2,6 +2,7 @@
 // group walk with masks and sub-directories, names from a damaged disk, the
 // disk being recovered as a target, write errors and the file lists.
 
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -390,13 +391,14 @@ TEST_F(ExtractTest, WriteErrorsAreAskedAboutAndLaterClustersKeepTheirPlace) {
         int Questions;
     } cases[] = {
         {"y\n", false, 1},   // stop: the part written so far stays
-        {"n\nn\n", true, 2}, // go on: the third cluster fails too
+        {"n\nn\n", true, 2}, // go on: the next piece (cluster 13) fails too
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Answers);
         TNfsVolume v;
         TVerzEintrag e(Make_File("BIG     DAT", 10, 5000).data());
-        v.Raw_File(e, 0, {10, 11, 12});
+        // Clusters 10 and 11 are read and written as one piece, 13 as another.
+        v.Raw_File(e, 0, {10, 11, 13});
         std::string answers = c.Answers;
         FILE* in = fmemopen(answers.data(), answers.size(), "r");
         v.D->ConsoleIn = in;
@@ -405,7 +407,7 @@ TEST_F(ExtractTest, WriteErrorsAreAskedAboutAndLaterClustersKeepTheirPlace) {
         FILE* out = open_memstream(&said, &saidSize);
         v.D->ConsoleOut = out;
         const std::string target = Dir.File("BIG.DAT");
-        // A file size limit makes the second cluster's write come up short.
+        // A file size limit makes the first piece's write come up short.
         struct rlimit old;
         getrlimit(RLIMIT_FSIZE, &old);
         struct rlimit small = old;
@@ -427,6 +429,35 @@ TEST_F(ExtractTest, WriteErrorsAreAskedAboutAndLaterClustersKeepTheirPlace) {
             ++asked;
         EXPECT_EQ(asked, c.Questions);
         EXPECT_EQ(TScratchDir::Contents(target), TNfsVolume::Expected({10, 11}, 3000));
+    }
+}
+
+TEST_F(ExtractTest, RunsAreReadInOneReadAndBadSectorsStillComeBackAsZeros) {
+    // BIG.DAT: clusters 10-13 in one run, then 20; 4 x 2048 + 100 bytes.
+    for (bool bad : {false, true}) {
+        SCOPED_TRACE(bad);
+        TNfsVolume v;
+        long reads = 0;
+        v.Disk->Reads = &reads;
+        if (bad)
+            v.Disk->BadSectors = {TNfsVolume::CLUSTER0 + 11 * TNfsVolume::SIZE + 2};
+        TVerzEintrag e(Make_File("BIG     DAT", 10, 4 * 2048 + 100).data());
+        v.Raw_File(e, 0, {10, 11, 12, 13, 20});
+        Host.Lines.clear();
+        const std::string target = Dir.File(bad ? "BAD.DAT" : "BIG.DAT");
+        ASSERT_TRUE(v.D->Copy_File(&e, target));
+        std::string want = TNfsVolume::Expected({10, 11, 12, 13, 20}, 4 * 2048 + 100);
+        if (bad)
+            std::memset(want.data() + 2048 + 2 * 512, 0, 512);
+        EXPECT_TRUE(TScratchDir::Contents(target) == want);
+        // The run of four in one read, cluster 20 through a chunk; a run
+        // that fails goes cluster by cluster, and its bad sector alone.
+        if (!bad) {
+            EXPECT_EQ(reads, 2);
+        }
+        EXPECT_EQ(Host.Logged("***READ ERROR 5 in sector " +
+                              std::to_string(TNfsVolume::CLUSTER0 + 11 * TNfsVolume::SIZE + 2) + " (0,2,21)"),
+                  bad);
     }
 }
 
