@@ -64,6 +64,20 @@ printf 'identification + collection: %.2f s, peak memory %d MiB\n' "$pipe_s" $((
 printf 'ratio: %.2f\n' "$(awk "BEGIN { print $pipe_s / $read_s }")"
 echo "log lines: $lines (log in $log), entries listed: $entries"
 
+# The command against dd with 1 MiB and 16 KiB reads, alternated, medians of
+# three, the page cache warm: what a user's disk would allow.
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+secs() { /usr/bin/time -f %e -o "$work/t.txt" "$@" >/dev/null 2>&1; cat "$work/t.txt"; }
+m1=() m16=() mv=()
+for round in 1 2 3; do
+    m1+=("$(secs dd if="$damaged" of=/dev/null bs=1M status=none)")
+    m16+=("$(secs dd if="$damaged" of=/dev/null bs=16k status=none)")
+    mv+=("$(secs "$build/vellomar" --recover "$damaged" --list --swap memory)")
+done
+d1=$(median3 "${m1[@]}") d16=$(median3 "${m16[@]}") dv=$(median3 "${mv[@]}")
+printf 'medians of 3: dd bs=1M %.2f s, dd bs=16k %.2f s, --recover --list %.2f s (%.2f x 1 MiB, %.2f x 16 KiB)\n' \
+    "$d1" "$d16" "$dv" "$(awk "BEGIN { print $dv / $d1 }")" "$(awk "BEGIN { print $dv / $d16 }")"
+
 # Stage by stage, in one process with its own plain reads (bench/pipeline_stages.cpp).
 stages="$build/bench/vm_pipeline_stages"
 if [ -x "$stages" ]; then
