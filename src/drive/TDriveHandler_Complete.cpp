@@ -253,6 +253,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
     Log("Completing " + l2s(static_cast<Longint>(broken.size())) +
         " files around the clusters of others...");
     std::sort(broken.begin(), broken.end());
+    // Without its table every route scans on its own, as slowly as before.
+    ONextFree index(Cluster.Last, *claims, freeHere);
     for (std::size_t j = 0; j < broken.size(); ++j) {
         if (j % 100 == 0)
             Progress(Percentage(0, static_cast<Longint>(broken.size()), static_cast<Longint>(j)));
@@ -264,7 +266,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
         if (entry == nullptr)
             continue;
         const Longint blocks = Blocks_Of(entry->GetLength(), clusterBytes);
-        std::unique_ptr<TChain> routed = Route_Around(cl, blocks, Cluster.Last, *claims, freeHere);
+        std::unique_ptr<TChain> routed =
+            Route_Around(cl, blocks, Cluster.Last, *claims, freeHere, index.Ok() ? &index : nullptr);
         if (routed == nullptr)
             continue;
         std::string retrieval = run.Retrieval;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "nfs/TChain.h"
 #include "shared/Types.h"
@@ -30,8 +31,35 @@ private:
     Longint Last;
 };
 
+// The next cluster at or above a given one that is Free and not claimed,
+// for routing many files in one run: each cluster is judged once and the
+// clusters taken are skipped from then on, so the routes of a run cost about
+// one pass over the clusters however many files there are. Clusters only
+// ever become taken while it is in use.
+class ONextFree {
+public:
+    // Over clusters 0..LastCluster; Claims and Free must outlive it.
+    // Empty (Ok false) when its table cannot be had.
+    ONextFree(Longint LastCluster, OClaims& Claims, const std::function<bool(Longint)>& Free);
+    bool Ok() const { return !Next.empty(); }
+    // The lowest usable cluster >= From; LastCluster + 1 when there is none.
+    Longint Find(Longint From);
+    // Cl is taken: Find passes over it from now on.
+    void Take(Longint Cl);
+
+private:
+    Longint Last;
+    OClaims& Claims;
+    const std::function<bool(Longint)>& Free;
+    std::vector<Longint> Next; // -1 not judged yet; Cl usable; else a cluster above
+    std::vector<Longint> Path;
+};
+
 // A chain of Blocks clusters from Start: Start, then the next clusters above
 // it that are Free and not claimed; shorter and incomplete when they run
-// out. nullptr only when memory is out. The caller owns the chain.
+// out. With Index, which then knows the clusters taken, in about the time of
+// the clusters it passes once per run. nullptr only when memory is out. The
+// caller owns the chain.
 std::unique_ptr<TChain> Route_Around(Longint Start, Longint Blocks, Longint LastCluster,
-                                     OClaims& Claims, const std::function<bool(Longint)>& Free);
+                                     OClaims& Claims, const std::function<bool(Longint)>& Free,
+                                     ONextFree* Index = nullptr);
