@@ -21,8 +21,8 @@ bool OClaims::Claim_Piece(Longint Start, Longint Blocks, const std::function<boo
     return true;
 }
 
-ONextFree::ONextFree(Longint LastCluster, OClaims& AClaims, const std::function<bool(Longint)>& AFree)
-    : Last(LastCluster), Claims(AClaims), Free(AFree) {
+ONextFree::ONextFree(Longint LastCluster, OClaims& AClaims, std::function<bool(Longint)> AFree)
+    : Last(LastCluster), Claims(AClaims), Free(std::move(AFree)) {
     if (LastCluster < 0)
         return;
     Next.resize(static_cast<std::size_t>(LastCluster) + 2, -1);

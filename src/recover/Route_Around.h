@@ -38,9 +38,9 @@ private:
 // ever become taken while it is in use.
 class ONextFree {
 public:
-    // Over clusters 0..LastCluster; Claims and Free must outlive it.
+    // Over clusters 0..LastCluster; Claims must outlive it (Free is kept).
     // Empty (Ok false) when its table cannot be had.
-    ONextFree(Longint LastCluster, OClaims& Claims, const std::function<bool(Longint)>& Free);
+    ONextFree(Longint LastCluster, OClaims& Claims, std::function<bool(Longint)> Free);
     bool Ok() const { return !Next.empty(); }
     // The lowest usable cluster >= From; LastCluster + 1 when there is none.
     Longint Find(Longint From);
@@ -50,7 +50,7 @@ public:
 private:
     Longint Last;
     OClaims& Claims;
-    const std::function<bool(Longint)>& Free;
+    std::function<bool(Longint)> Free;
     std::vector<Longint> Next; // -1 not judged yet; Cl usable; else a cluster above
     std::vector<Longint> Path;
 };
