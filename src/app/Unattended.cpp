@@ -156,12 +156,13 @@ bool Is_Dot(const TVerzEintrag& e) {
 }
 
 // Walks the recovered tree group by group as the copy does: Visit gets each
-// entry with the host path it was copied to. Groups already on the path or
-// deeper than the walk control allows are not entered again.
+// entry with the host path it was copied to. A group is entered once per
+// walk (Entered, empty at the start), as the copy enters it, and not deeper
+// than the walk control allows.
 template <class F>
-void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Depth, std::set<Longint>& OnPath,
+void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Depth, std::set<Longint>& Entered,
                F&& Visit) {
-    if (Depth > REC_DEPTH_MAX || !OnPath.insert(Group).second)
+    if (Depth > REC_DEPTH_MAX || !Entered.insert(Group).second)
         return;
     auto list = D.Get_File_List(Group);
     for (int i = 0; i < list->Count(); ++i) {
@@ -172,9 +173,8 @@ void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Dep
         std::string path = Path + TDriveHandler::Target_Name(e->GetFullName());
         Visit(*e, path, Depth);
         if (e->IsDir())
-            Walk_Tree(D, e->GetID(), path + "/", Depth + 1, OnPath, Visit);
+            Walk_Tree(D, e->GetID(), path + "/", Depth + 1, Entered, Visit);
     }
-    OnPath.erase(Group);
 }
 
 bool Chain_Complete(TDriveHandler& D, const TVerzEintrag& e) {

@@ -20,6 +20,7 @@ void OWalkControl::Reset() {
         g = -1;
     StepsLeft = -1;
     StepsWarned = false;
+    Entered.clear();
 }
 
 bool OWalkControl::Enter(Longint Group, const std::string& ToPath, const std::string& Verb) {
@@ -35,6 +36,15 @@ bool OWalkControl::Enter(Longint Group, const std::string& ToPath, const std::st
         }
     if (RecDepth > REC_DEPTH_MAX || RecDepth < 0) {
         Log("***Maximum directory level reached: " + l2s(Group) + "  " + ToPath);
+        Log("Return to prior level");
+        return false;
+    }
+    if (RecDepth == 0)
+        Entered.clear();
+    // A group named from several places (a damaged table) is walked at the
+    // first; every place still lists its entry.
+    if (!Entered.insert(Group).second) {
+        Log("***Group " + l2s(Group) + "  " + ToPath + " walked already");
         Log("Return to prior level");
         return false;
     }

@@ -2,9 +2,8 @@
 // The control shared by the walks over the groups of the file entry table
 // (the directory tree, the long-name batch, the copy walk): the groups on the
 // current path, so that a group that contains itself or an ancestor is not
-// entered again; the depth cap; the unwinding after a cancel; and a cap on
-// the entries one walk may fetch, so that groups that are referred to again
-// and again by a damaged table cannot make a walk run for ever.
+// entered again; each group entered once per walk; the depth cap; the
+// unwinding after a cancel; and a cap on the entries one walk may fetch.
 //
 // One level of a walk:
 //   if (!WalkControl.Enter(Group, ToPath, "Recovering group ")) return;
@@ -13,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "shared/Types.h"
 
@@ -40,7 +40,11 @@ struct OWalkControl {
     // Tries to enter Group at the end of the path. Refused (false, with the
     // "***Recursion detected: " or "***Maximum directory level reached: "
     // line and "Return to prior level") when Group is on the path already or
-    // RecDepth exceeds REC_DEPTH_MAX. Otherwise pushes Group, logs Verb +
+    // RecDepth exceeds REC_DEPTH_MAX; refused too (with "***Group N  PATH
+    // walked already") when this walk has entered Group before: each group
+    // is walked once, so that a table whose groups name each other again and
+    // again is walked in the time of its entries. A walk begins with an
+    // Enter at depth 0. Otherwise pushes Group, logs Verb +
     // Group + "  " + ToPath and the "   D: " depth and free heap line, polls
     // Canceled (a cancel sets ReturnTo to 0) and answers true; the caller
     // must call Leave then.
@@ -61,6 +65,7 @@ struct OWalkControl {
 
 private:
     bool StepsWarned = false;
+    std::unordered_set<Longint> Entered; // the groups this walk has entered
 };
 
 // The one walk control of the program (the engine is single-threaded).

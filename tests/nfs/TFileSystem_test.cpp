@@ -338,8 +338,15 @@ TEST_F(NfsTest, GroupsEnteredOverAndOverDoNotMakeTheWalkExplode) {
             Put("D" + std::to_string(k) + "         ", 2000 + level + 1,
                 level == 0 ? 0 : 2000 + level, 0, DIR);
     Tree_Walk();
-    EXPECT_TRUE(Host.Logged(WALK_STOPPED));
-    EXPECT_LT(Host.Lines.size(), 2000u);
+    // Each group is walked once, at its first place; the other places list
+    // their entry and say so.
+    EXPECT_FALSE(Host.Logged(WALK_STOPPED));
+    EXPECT_TRUE(Host.Logged("***Group 2001  ROOT\\D1\\ walked already"));
+    int entered = 0;
+    for (const auto& l : Host.Lines)
+        entered += l.rfind("Recovering group 2007  ", 0) == 0;
+    EXPECT_EQ(entered, 1);
+    EXPECT_LT(Host.Lines.size(), 400u);
     EXPECT_EQ(WalkControl.RecDepth, 0);
     // A sound table of the same size is walked whole.
     Fresh();
