@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "support/CameraDisk.h"
 #include "support/DiskImages.h"
 #include "support/RunProgram.h"
 #include "support/ScratchDir.h"
@@ -221,6 +222,28 @@ TEST(Unattended, AQuickFormattedCardGivesItsNewFilesWhole) {
         EXPECT_TRUE(TScratchDir::Contents(dir.Path + "/out/ROOT/" + file) == live.Out);
     }
     EXPECT_NE(r.Err.find("2 chains confirmed by the FAT"), std::string::npos) << r.Err;
+}
+
+TEST(Unattended, DirectoriesNamedFromSeveralPlacesAreWalkedOnce) {
+    // 3^11 paths through 33 directory entries (make_dag_disk.sh).
+    TScratchDir dir;
+    const std::string img = dir.File("dag.img");
+    std::string why;
+    if (!Run_Fixture_Script("make_dag_disk.sh", "'" + img + "'", &why))
+        GTEST_SKIP() << why;
+    RRun list = Run_Vellomar("--recover '" + img + "' --list");
+    ASSERT_EQ(list.Exit, 0) << list.Err;
+    // Every directory entry is listed, every group's contents once.
+    int dirs = 0, files = 0;
+    for (std::size_t at = 0; (at = list.Out.find("<DIR>", at)) != std::string::npos; ++at)
+        ++dirs;
+    for (std::size_t at = 0; (at = list.Out.find("/F.TXT ", at)) != std::string::npos; ++at)
+        ++files;
+    EXPECT_EQ(dirs, 1 + 3 * 11);
+    EXPECT_EQ(files, 1);
+    RRun copy = Run_Vellomar("--recover '" + img + "' --to '" + dir.Path + "/out'");
+    ASSERT_EQ(copy.Exit, 0) << copy.Err;
+    EXPECT_NE(copy.Err.find(": 1 files, 23 bytes written"), std::string::npos) << copy.Err;
 }
 
 } // namespace

@@ -5,22 +5,28 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-bool Make_Camera_Disk(int SectorsPerCluster, const std::string& Path,
-                      std::vector<RCameraPhoto>& Photos, std::string* WhyNot) {
+bool Run_Fixture_Script(const std::string& Script, const std::string& Args, std::string* WhyNot) {
     if (std::system("PATH=$PATH:/usr/sbin:/sbin command -v mkfs.fat >/dev/null && "
                     "command -v mcopy >/dev/null") != 0) {
         if (WhyNot != nullptr)
             *WhyNot = "mkfs.fat or mtools missing (install dosfstools and mtools)";
         return false;
     }
-    const std::string cmd = "bash '" VM_FIXTURES_DIR "/make_camera_disk.sh' " +
-                            std::to_string(SectorsPerCluster) + " '" + Path + "'";
+    const std::string cmd = "bash '" VM_FIXTURES_DIR "/" + Script + "' " + Args;
     if (std::system(cmd.c_str()) != 0) {
         ADD_FAILURE() << cmd << " failed";
         if (WhyNot != nullptr)
             *WhyNot = cmd + " failed";
         return false;
     }
+    return true;
+}
+
+bool Make_Camera_Disk(int SectorsPerCluster, const std::string& Path,
+                      std::vector<RCameraPhoto>& Photos, std::string* WhyNot) {
+    if (!Run_Fixture_Script("make_camera_disk.sh", std::to_string(SectorsPerCluster) + " '" + Path + "'",
+                            WhyNot))
+        return false;
     std::ifstream in(Path + ".manifest");
     std::string line;
     Photos.clear();

@@ -13,6 +13,11 @@ struct RCameraPhoto {
     std::string Sha256;
 };
 
+// Runs the fixture script Script (in tests/fixtures) with Args (quoted by
+// the caller). False with the reason in *WhyNot when mkfs.fat or mtools is
+// missing; a script failure also fails the test.
+bool Run_Fixture_Script(const std::string& Script, const std::string& Args, std::string* WhyNot);
+
 // Makes the card with SectorsPerCluster at Path and reads its manifest into
 // Photos. False with the reason in *WhyNot when mkfs.fat or mtools is
 // missing; a script failure also fails the test.
