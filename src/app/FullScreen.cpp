@@ -1,10 +1,12 @@
 #include "app/FullScreen.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/DrInit.h"
 #include "app/TDrApp.h"
 #include "sector/DiskSources.h"
+#include "sector/TSectorReader.h"
 #include "sector/TPhysicalDrive.h"
 #include "tv/platform/TTerminalScreen.h"
 #include "ui/Blinking.h"
@@ -33,7 +35,10 @@ bool Init_Disk_Sources(const RCommandLine& Line) {
         Integer d = Add_Disk_Source(path);
         auto source = Open_Disk_Source(d);
         if (source == nullptr) {
-            std::fprintf(stderr, "vellomar: cannot open %s read-only\n", path.c_str());
+            int err = 0;
+            Open_Sector_Reader(path, err);  // again, for the reason
+            std::fprintf(stderr, "vellomar: cannot open %s read-only: %s\n", path.c_str(),
+                         Disk_Open_Error(err != 0 ? err : EIO).c_str());
             return false;
         }
         // The log is not open yet; the recovery of it repeats the warning there.

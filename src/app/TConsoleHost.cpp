@@ -32,7 +32,8 @@ void TConsoleHost::SetupNotificationLog(const std::string& Name) {
     case TNotificationLog::EOpen::Off:
         return;
     case TNotificationLog::EOpen::Failed:
-        Message_Box("Can't open log file '" + name + "'", mfWarning | mfCancelButton);
+        Message_Box("Can't open log file '" + name + "': " + Log.Open_Error(),
+                    mfWarning | mfCancelButton);
         return;
     case TNotificationLog::EOpen::Opened:
         break;

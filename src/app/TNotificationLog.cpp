@@ -34,8 +34,10 @@ TNotificationLog::EOpen TNotificationLog::Open(const std::string& Name, std::str
     if (Trimmed.empty())
         return EOpen::Off;
     Fd = Open_For_Writing(Trimmed, O_WRONLY | O_CREAT | O_CLOEXEC, 0666, true);
-    if (Fd < 0)
+    if (Fd < 0) {
+        OpenErrno = errno;
         return EOpen::Failed;
+    }
     FileName = Trimmed;
     return EOpen::Opened;
 }
@@ -55,6 +57,12 @@ void TNotificationLog::Write(const std::string& Line) {
     }
     if (!ok)
         Close();
+}
+
+std::string TNotificationLog::Open_Error() const {
+    if (OpenErrno == ESPIPE)
+        return "a pipe or socket cannot hold a log";
+    return std::strerror(OpenErrno);
 }
 
 void TNotificationLog::Close() {

@@ -26,8 +26,11 @@ public:
     bool Is_Open() const { return Fd >= 0; }
     // The name of the open log; empty while it is off.
     const std::string& Name() const { return FileName; }
+    // Why the last Open failed, for the message.
+    std::string Open_Error() const;
 
 private:
     int Fd = -1;
+    int OpenErrno = 0;
     std::string FileName;
 };

@@ -308,7 +308,7 @@ int Run_Unattended(const RCommandLine& L) {
     int err = 0;
     auto probe = Open_Sector_Reader(L.Recover, err);
     if (probe == nullptr) {
-        Say("vellomar: cannot open %s: %s\n", L.Recover, std::strerror(err));
+        Say("vellomar: cannot open %s: %s\n", L.Recover, Disk_Open_Error(err));
         return EXIT_USAGE;
     }
     bool truncated = false;

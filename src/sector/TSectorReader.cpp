@@ -1,6 +1,7 @@
 #include "sector/TSectorReader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,17 +48,33 @@ private:
 } // namespace
 
 std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& Errno) {
-    int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO would otherwise hold the open until a writer came.
+    int fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         Errno = errno;
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        Errno = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fstat(fd, &st) != 0) {
+        Errno = errno;
         close(fd);
         return nullptr;
     }
+    // Only what can be read at any offset twice over is a disk.
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+        Errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTBLK;
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     Errno = 0;
     return std::make_unique<TFileSectorReader>(fd, st);
+}
+
+std::string Disk_Open_Error(int Errno) {
+    if (Errno == ENOTBLK)
+        return "neither a disk image nor a block device (a pipe, socket or character device is not read)";
+    return std::strerror(Errno);
 }

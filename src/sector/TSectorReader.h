@@ -18,5 +18,9 @@ public:
 };
 
 // Opens Path with O_RDONLY; nullptr and Errno set when that fails. The disk is
-// never opened for writing.
+// never opened for writing. Only a regular file or a block device opens
+// (ENOTBLK for a pipe, socket or character device, at once).
 std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& Errno);
+
+// What to tell a user for an Errno of Open_Sector_Reader.
+std::string Disk_Open_Error(int Errno);

@@ -1,6 +1,7 @@
 #include "ui/RecoveryFile.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "nfs/OWalkControl.h"
 #include "recover/RecoveryExtension.h"
@@ -51,6 +52,11 @@ bool Read_Recovery_File(const std::string& Path, Longint TotalSectors, std::uniq
                         std::string& Error, const std::function<void()>& Recognised) {
     if (!FileExists(Path)) {
         Error = "File does not exist.";
+        return false;
+    }
+    struct stat st;
+    if (stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        Error = "This is not a VELL32 recovery file: a pipe, socket or device cannot hold one.";
         return false;
     }
     // Read-only: loading writes nothing, and a file on read-only media loads.

@@ -105,15 +105,30 @@ int Open_For_Writing(const std::string& Path, int Flags, mode_t Mode, bool Trunc
         errno = EACCES;
         return -1;
     }
-    const int fd = open(Path.c_str(), Flags & ~O_TRUNC, Mode);
-    if (fd < 0)
+    // O_NONBLOCK: a FIFO would hold the open until a reader came.
+    const int fd = open(Path.c_str(), (Flags & ~O_TRUNC) | O_NONBLOCK, Mode);
+    if (fd < 0) {
+        if (errno == ENXIO)  // a FIFO without a reader
+            errno = ESPIPE;
         return -1;
-    struct stat st;
+    }
+    struct stat st {};
     // Checked again on what was opened: the name may have changed meanwhile.
     if (fstat(fd, &st) == 0 && On_Protected_Disk(st)) {
         close(fd);
         errno = EACCES;
         return -1;
+    }
+    // What is written must stay: a pipe or socket passes it on and keeps nothing.
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        close(fd);
+        errno = ESPIPE;
+        return -1;
+    }
+    if ((Flags & O_NONBLOCK) == 0) {
+        const int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0)
+            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
     if (Truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
         const int e = errno;

@@ -35,5 +35,5 @@ inline std::string Refused_On_Protected_Disk(const std::string& Path) {
 // open(2) for writing that never writes to a protected disk: Flags must not
 // hold O_TRUNC; the file is emptied (Truncate) only once it is known to lie
 // elsewhere. -1 with errno EACCES when refused (nothing created or changed),
-// else as open(2).
+// else as open(2). A pipe or socket is refused with ESPIPE, at once.
 int Open_For_Writing(const std::string& Path, int Flags, mode_t Mode, bool Truncate);

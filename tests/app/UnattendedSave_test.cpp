@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "support/DiskImages.h"
@@ -75,6 +76,43 @@ TEST(UnattendedSave, NeverWritesOntoTheDisk) {
     EXPECT_NE(r.Err.find(disk + " lies on the disk being recovered, not written"), std::string::npos)
         << r.Err;
     EXPECT_EQ(Data_Digest(disk), before);
+}
+
+// A pipe named as the disk, the recovery file or the log is refused at once
+// (an open of it would wait for a writer or a reader for ever).
+TEST(UnattendedSave, PipesAreRefusedAtOnce) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string t = "timeout 20 ";
+    const std::string disk = "'" + img->Path + "'";
+
+    RRun asDisk = Run_Program(t + VM_VELLOMAR + " --recover '" + fifo + "' --list");
+    EXPECT_EQ(asDisk.Exit, 2) << asDisk.Err;
+    EXPECT_NE(asDisk.Err.find("cannot open " + fifo + ": neither a disk image nor a block device"),
+              std::string::npos)
+        << asDisk.Err;
+
+    RRun asLoad = Run_Program(t + VM_VELLOMAR + " --recover " + disk + " --load '" + fifo + "' --list");
+    EXPECT_EQ(asLoad.Exit, 2) << asLoad.Err;
+    EXPECT_NE(asLoad.Err.find("a pipe, socket or device cannot hold one"), std::string::npos)
+        << asLoad.Err;
+
+    RRun asLog = Run_Program(t + VM_VELLOMAR + " --recover " + disk + " --list --log '" + fifo + "'");
+    EXPECT_NE(asLog.Exit, 124) << "waited for a reader of the log";
+    EXPECT_NE(asLog.Err.find("Can't open log file '" + fifo + "': a pipe or socket cannot hold a log"),
+              std::string::npos)
+        << asLog.Err;
+
+    // A character device is no disk either; /dev/null still takes a log.
+    RRun chr = Run_Program(t + VM_VELLOMAR + " --recover /dev/zero --list");
+    EXPECT_EQ(chr.Exit, 2) << chr.Err;
+    RRun devNull = Run_Program(t + VM_VELLOMAR + " --recover " + disk + " --list --log /dev/null");
+    EXPECT_EQ(devNull.Exit, 0) << devNull.Err;
 }
 
 } // namespace

@@ -45,7 +45,7 @@ int TDosStream::Open_File(const std::string& Name, Word Mode, bool Exclusive) {
     const bool writing = Mode != stOpenRead;
     // Never onto the disk being read (refused as "access denied").
     int fd = writing ? Open_For_Writing(Name, flags, 0666, Mode == stCreate && !Exclusive)
-                     : open(Name.c_str(), flags, 0666);
+                     : open(Name.c_str(), flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         int e = errno;
         // DOS answers "access denied" when a directory is opened as a file.
@@ -61,6 +61,12 @@ int TDosStream::Open_File(const std::string& Name, Word Mode, bool Exclusive) {
         close(fd);
         Error(stInitError, e == EISDIR ? ACCESS_DENIED : Dos_Error_From_Errno(e));
         return e;
+    }
+    if (!writing) {
+        // Non-blocking only for the open: a FIFO must not hold it.
+        const int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0)
+            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
     FHandle = fd;
     Position = 0;
