@@ -46,7 +46,7 @@ void TConsoleHost::Notify(const std::string& Msg) {
     Broadcast(cmActionWindowUpdate, const_cast<std::string*>(&Msg));
     Log.Write(Msg);
     if (EchoLines && Messages != nullptr)
-        std::fprintf(Messages, "%s\n", Msg.c_str());
+        Show(Msg);
     Update();
 }
 
@@ -60,6 +60,22 @@ Word TConsoleHost::Confirm(const std::string& Msg, Word Opt) {
     return answer;
 }
 
+void TConsoleHost::Show(const std::string& Text) {
+    if (Messages == nullptr)
+        return;
+    if (Before_Message)
+        Before_Message();
+    // Line by line: a box's lines are the host's, their parts may be the disk's.
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t nl = Text.find('\n', from);
+        std::fprintf(Messages, "%s\n", Terminal_Text(Text.substr(from, nl - from)).c_str());
+        if (nl == std::string::npos)
+            break;
+        from = nl + 1;
+    }
+}
+
 bool TConsoleHost::Canceled() {
     if (InterruptPending == 0)
         return false;
@@ -71,7 +87,7 @@ bool TConsoleHost::Canceled() {
 
 Word TConsoleHost::Message_Box(const std::string& Text, Word Flags) {
     if (Messages != nullptr)
-        std::fprintf(Messages, "%s\n", Text.c_str());
+        Show(Text);
     if (!Script.empty()) {
         Word a = Script.front();
         Script.pop_front();
@@ -113,9 +129,7 @@ Word TConsoleHost::Message_Box(const std::string& Text, Word Flags) {
 Word TConsoleHost::Input_Box_With_More(const std::string& Title, const std::string& ALabel,
                                        const std::string& More, Integer, std::string& S,
                                        Byte Limit) {
-    if (Messages != nullptr)
-        std::fprintf(Messages, "%s\n%s\n%s%s\n", Title.c_str(), More.c_str(), ALabel.c_str(),
-                     S.c_str());
+    Show(Title + "\n" + More + "\n" + ALabel + S);
     if (!InputScript.empty()) {
         S = InputScript.front().substr(0, Limit);
         InputScript.pop_front();
@@ -140,7 +154,7 @@ void TConsoleHost::No_Fat_Warning() {
     for (const char* line : NO_FAT_WARNING_LINES) {
         Notify(line);
         if (!EchoLines && Messages != nullptr)
-            std::fprintf(Messages, "%s\n", line);
+            Show(line);
     }
 }
 

@@ -58,6 +58,8 @@ public:
     bool Interactive = false;  // ask on the terminal when the script is empty
     bool EchoLines = false;    // every Notify also goes to stderr
     FILE* Messages = stderr;   // where boxes and echoed lines are shown
+    // Called before anything is shown on Messages (a progress line ends there).
+    std::function<void()> Before_Message;
 
     struct RBroadcast {
         Word Command;
@@ -65,6 +67,9 @@ public:
     };
     std::vector<RBroadcast> Broadcasts;       // everything broadcast or posted
     std::function<void(Word, void*)> OnBroadcast;  // optional watcher (progress display)
+
+    // Writes Text on Messages, line by line, printable characters only.
+    void Show(const std::string& Text);
 
     // Makes Ctrl-C a cancel request instead of the end of the program.
     static void Catch_Interrupt();

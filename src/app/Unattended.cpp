@@ -104,6 +104,7 @@ struct RProgress {
     Longint Status = 0;
     Longint Percent = -1;
     Longint LastPrinted = -1;
+    bool LineOpen = false;  // a terminal line is shown and not yet ended
 
     std::string Text() const {
         std::string s = Recovery_Phase_Name(Status);
@@ -133,16 +134,20 @@ struct RProgress {
             return;
         if (Terminal) {
             std::fprintf(stderr, "\r\033[K%s", Text().c_str());
+            LineOpen = true;
         } else if (Change || Percent >= 0) {
             std::fprintf(stderr, "%s\n", Text().c_str());
             LastPrinted = Percent;
         }
         std::fflush(stderr);
     }
-    void End() {
-        if (Terminal && Status != 0)
+    // Ends the line before other output; the next Show draws it again.
+    void Break() {
+        if (LineOpen)
             std::fprintf(stderr, "\n");
+        LineOpen = false;
     }
+    void End() { Break(); }
 };
 
 struct RSummary {
@@ -155,17 +160,27 @@ bool Is_Dot(const TVerzEintrag& e) {
     return e.IsDir() && (n == "." || n == "..");
 }
 
+// What one walk of the tree has done: the groups it entered, and whether a
+// cancel stopped it.
+struct RTreeWalk {
+    std::set<Longint> Entered;
+    bool Stopped = false;
+};
+
 // Walks the recovered tree group by group as the copy does: Visit gets each
 // entry with the host path it was copied to. A group is entered once per
-// walk (Entered, empty at the start), as the copy enters it, and not deeper
-// than the walk control allows.
+// walk, as the copy enters it, and not deeper than the walk control allows;
+// a cancel (Ctrl-C) stops the walk.
 template <class F>
-void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Depth, std::set<Longint>& Entered,
-               F&& Visit) {
-    if (Depth > REC_DEPTH_MAX || !Entered.insert(Group).second)
+void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Depth, RTreeWalk& W, F&& Visit) {
+    if (W.Stopped || Depth > REC_DEPTH_MAX || !W.Entered.insert(Group).second)
         return;
+    if (Anwendung != nullptr && Anwendung->Canceled()) {
+        W.Stopped = true;
+        return;
+    }
     auto list = D.Get_File_List(Group);
-    for (int i = 0; i < list->Count(); ++i) {
+    for (int i = 0; i < list->Count() && !W.Stopped; ++i) {
         auto* e = dynamic_cast<TVerzEintrag*>(list->At(i));
         // The volume label names the volume, not a file.
         if (e == nullptr || Is_Dot(*e) || (e->GetAttribute() & faVolumeID) != 0)
@@ -173,7 +188,7 @@ void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Dep
         std::string path = Path + TDriveHandler::Target_Name(e->GetFullName());
         Visit(*e, path, Depth);
         if (e->IsDir())
-            Walk_Tree(D, e->GetID(), path + "/", Depth + 1, Entered, Visit);
+            Walk_Tree(D, e->GetID(), path + "/", Depth + 1, W, Visit);
     }
 }
 
@@ -199,21 +214,23 @@ const char* Chain_State(TDriveHandler& D, const TVerzEintrag& e) {
     return complete ? "guessed" : "incomplete, guessed";
 }
 
-void List_Tree(TDriveHandler& D) {
-    std::set<Longint> onPath;
+// False when a cancel stopped the list.
+bool List_Tree(TDriveHandler& D) {
+    RTreeWalk walk;
     std::printf("%-60s %10s %-8s %-8s %-5s %s\n", "PATH", "SIZE", "DATE", "TIME", "FOUND", "CHAIN");
-    Walk_Tree(D, 0, "ROOT/", 0, onPath, [&](const TVerzEintrag& e, const std::string& path, int) {
-        std::printf("%-60s %10s %-8s %-8s %-5s %s\n", (path + (e.IsDir() ? "/" : "")).c_str(),
+    Walk_Tree(D, 0, "ROOT/", 0, walk, [&](const TVerzEintrag& e, const std::string& path, int) {
+        std::printf("%-60s %10s %-8s %-8s %-5s %s\n", Terminal_Text(path + (e.IsDir() ? "/" : "")).c_str(),
                     e.IsDir() ? "<DIR>" : std::to_string(e.GetLength()).c_str(), e.GetDate().c_str(),
                     e.GetTime().c_str(), e.GetRetrieval().empty() ? "-" : e.GetRetrieval().c_str(),
                     e.IsDir() || e.GetLength() == 0 ? "" : Chain_State(D, e));
     });
+    return !walk.Stopped;
 }
 
 RSummary Summarize(TDriveHandler& D, const std::string& Root) {
     RSummary s;
-    std::set<Longint> onPath;
-    Walk_Tree(D, 0, Root, 0, onPath, [&](const TVerzEintrag& e, const std::string& path, int) {
+    RTreeWalk walk;
+    Walk_Tree(D, 0, Root, 0, walk, [&](const TVerzEintrag& e, const std::string& path, int) {
         if (e.IsDir()) {
             ++s.Dirs;
             return;
@@ -246,10 +263,10 @@ void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const std::string& R
         int Depth;
     };
     std::vector<RRename> renames;
-    std::set<Longint> onPath;
+    RTreeWalk walk;
     if (D.Nfs == nullptr || D.Nfs->LFN == nullptr)
         return;
-    Walk_Tree(D, 0, Root, 0, onPath, [&](const TVerzEintrag& e, const std::string& path, int depth) {
+    Walk_Tree(D, 0, Root, 0, walk, [&](const TVerzEintrag& e, const std::string& path, int depth) {
         std::string lfn = D.Nfs->LFN->Get_LFN(e.GetStart());
         if (lfn.empty())
             return;
@@ -357,6 +374,7 @@ int Run_Unattended(const RCommandLine& L) {
     Maint_Fast = L.Fast;
     RProgress progress;
     host.OnBroadcast = [&](Word c, void* i) { progress.On(c, i); };
+    host.Before_Message = [&] { progress.Break(); };
     TConsoleHost::Catch_Interrupt();
     host.SetupNotificationLog(L.Log);
     if (truncated)
@@ -420,7 +438,7 @@ int Run_Unattended(const RCommandLine& L) {
             return EXIT_NO_STRUCTURE;
         }
         Structure_Report(
-            *d, [](const std::string& line) { std::printf("%s\n", Cp437_To_Utf8(line).c_str()); });
+            *d, [](const std::string& line) { std::printf("%s\n", Terminal_Text(Cp437_To_Utf8(line)).c_str()); });
         std::fflush(stdout);
 
         host.ClusterSize = d->Cluster.Size;
@@ -447,7 +465,11 @@ int Run_Unattended(const RCommandLine& L) {
     }
 
     if (L.List) {
-        List_Tree(*d);
+        if (!List_Tree(*d)) {
+            std::fflush(stdout);
+            Say("vellomar: listing canceled\n");
+            return EXIT_CANCELED;
+        }
         RSummary s = Summarize(*d, "");
         std::fprintf(stderr, "%ld directories, %ld files (%ld by the FAT, %ld by contiguity)\n", s.Dirs, s.Files,
                      s.ByFat, s.ByContiguity);

@@ -309,7 +309,7 @@ void TDriveHandler::Show_Virtual_Drive(bool /*Modal*/) {
     };
     std::vector<RLevel> path;
     path.reserve(DIR_MAX_LOAD_DEPTH + 1);
-    std::fprintf(ConsoleOut, "%s\n", Cp437_To_Utf8(Nfs->Files->Name).c_str());
+    std::fprintf(ConsoleOut, "%s\n", Terminal_Text(Cp437_To_Utf8(Nfs->Files->Name)).c_str());
     path.push_back({Nfs->Files.get(), 0});
     while (!path.empty()) {
         RLevel& level = path.back();
@@ -322,7 +322,7 @@ void TDriveHandler::Show_Virtual_Drive(bool /*Modal*/) {
         if (child == nullptr)
             continue;
         std::fprintf(ConsoleOut, "%s%s\n", std::string(2 * path.size(), ' ').c_str(),
-                     Cp437_To_Utf8(child->Name).c_str());
+                     Terminal_Text(Cp437_To_Utf8(child->Name)).c_str());
         path.push_back({child, 0});
     }
     std::fflush(ConsoleOut);

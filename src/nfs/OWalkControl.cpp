@@ -21,26 +21,25 @@ void OWalkControl::Reset() {
     StepsLeft = -1;
     StepsWarned = false;
     Entered.clear();
+    OnPath.clear();
 }
 
 bool OWalkControl::Enter(Longint Group, const std::string& ToPath, const std::string& Verb) {
-    // A depth outside the places can only come from a walk that did not
-    // leave its levels; the places are never read beyond their end.
-    const int used =
-        RecDepth < 0 ? 0 : (RecDepth > REC_DEPTH_MAX + 1 ? REC_DEPTH_MAX + 1 : RecDepth);
-    for (int i = 0; i < used; ++i)
-        if (RecursionControl[i] == Group) {
-            Log("***Recursion detected: " + l2s(Group) + "  " + ToPath);
-            Log("Return to prior level");
-            return false;
-        }
+    if (RecDepth == 0) {
+        Entered.clear();
+        OnPath.clear();
+    }
+    // A set beside the places: a deep walk would scan them at every level.
+    if (OnPath.count(Group) != 0) {
+        Log("***Recursion detected: " + l2s(Group) + "  " + ToPath);
+        Log("Return to prior level");
+        return false;
+    }
     if (RecDepth > REC_DEPTH_MAX || RecDepth < 0) {
         Log("***Maximum directory level reached: " + l2s(Group) + "  " + ToPath);
         Log("Return to prior level");
         return false;
     }
-    if (RecDepth == 0)
-        Entered.clear();
     // A group named from several places (a damaged table) is walked at the
     // first; every place still lists its entry.
     if (!Entered.insert(Group).second) {
@@ -49,6 +48,7 @@ bool OWalkControl::Enter(Longint Group, const std::string& ToPath, const std::st
         return false;
     }
     RecursionControl[RecDepth] = Group;
+    OnPath.insert(Group);
     ++RecDepth;
     Log(Verb + l2s(Group) + "  " + ToPath);
     Log("   D: " + std::to_string(RecDepth) + "    M: " + l2s(MemAvail()));
@@ -68,6 +68,7 @@ void OWalkControl::Leave() {
     if (RecDepth <= 0)
         return;
     --RecDepth;
+    OnPath.erase(RecursionControl[RecDepth]);
     RecursionControl[RecDepth] = -1;
 }
 

@@ -16,8 +16,9 @@
 
 #include "shared/Types.h"
 
-// The deepest level index: a walk holds at most REC_DEPTH_MAX + 1 groups.
-constexpr Integer REC_DEPTH_MAX = 20;
+// The deepest level index: a walk holds at most REC_DEPTH_MAX + 1 groups, as
+// many as a path of 4096 bytes can name (a one-letter name and a slash each).
+constexpr Integer REC_DEPTH_MAX = 2047;
 // ReturnTo while nobody cancelled.
 constexpr Integer RETURN_TO_ALL = 0x7FFF;
 
@@ -66,6 +67,7 @@ struct OWalkControl {
 private:
     bool StepsWarned = false;
     std::unordered_set<Longint> Entered; // the groups this walk has entered
+    std::unordered_set<Longint> OnPath;  // RecursionControl as a set
 };
 
 // The one walk control of the program (the engine is single-threaded).

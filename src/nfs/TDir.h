@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "nfs/OWalkControl.h"
 #include "shared/DrDef.h"
 #include "shared/Types.h"
 #include "tv/objects/TCollection.h"
@@ -15,9 +16,10 @@
 
 constexpr int DIR_NAME_SIZE = 12; // characters of Name
 // The deepest nesting of nodes a stream may hold: a tree goes no deeper than
-// the walks enter (about 20 levels), so more means damage, and following it
-// would only use up the machine stack.
-constexpr int DIR_MAX_LOAD_DEPTH = 64;
+// the walks enter (the root and REC_DEPTH_MAX + 1 levels), so more means
+// damage, and following it would only use up the machine stack.
+constexpr int DIR_MAX_LOAD_DEPTH = REC_DEPTH_MAX + 2;
+static_assert(DIR_MAX_LOAD_DEPTH + 2 < MaxGetNesting, "a stream must read the deepest tree");
 
 class TDir : public TCollection {
 public:

@@ -191,10 +191,6 @@ void TFileSystem::Classify_Scattered_File_Starts() {
     Progress(-1);
 }
 
-std::int64_t TFileSystem::Walk_Steps() const {
-    return 4 * (std::int64_t{FET ? FET->Count : 0} + 1);
-}
-
 void TFileSystem::Create_Dir_Tree(Longint Group, const std::string& ToPath,
                                   std::unique_ptr<TDir>& Tree) {
     Dir_Tree_Level(Group, ToPath, Tree.get(), &Tree);
@@ -203,11 +199,10 @@ void TFileSystem::Create_Dir_Tree(Longint Group, const std::string& ToPath,
 template <class FVisit, class FAfter>
 void TFileSystem::Walk_Level(Longint Group, const std::string& ToPath, const char* Verb, FVisit&& Visit,
                              FAfter&& After) {
-    const bool outermost = WalkControl.RecDepth == 0;
+    // No cap on the entries: each group is entered once per walk, so a walk
+    // fetches each entry of the table at most once.
     if (!WalkControl.Enter(Group, ToPath, Verb))
         return;
-    if (outermost)
-        WalkControl.Limit_Steps(Walk_Steps());
     if (WalkControl.Work()) {
         Longint idx = 0;
         if (!FET->Search_Group(Group, idx)) {
@@ -223,8 +218,6 @@ void TFileSystem::Walk_Level(Longint Group, const std::string& ToPath, const cha
         After();
     }
     WalkControl.Leave();
-    if (outermost)
-        WalkControl.Limit_Steps(-1);
 }
 
 void TFileSystem::Dir_Tree_Level(Longint Group, const std::string& AToPath, TDir* Tree,

@@ -121,7 +121,4 @@ private:
                     FAfter&& After);
     // One ren line for FE, whose short path is ToPath + its full name.
     void Batch_Entry(TStream& Longbat, const TVerzEintrag& FE, const std::string& ToPath);
-    // Entries one walk may fetch: a sound table fetches each entry once and
-    // one more per level, so this many means groups entered over and over.
-    std::int64_t Walk_Steps() const;
 };

@@ -69,6 +69,11 @@ std::string Padl(const std::string& s, Byte Len, char c);
 std::string Replicate(const std::string& s, Integer count);
 // s with every character below 32 shown as ".".
 std::string Readable(const std::string& s);
+// UTF-8 text as a terminal may be given it: every control character (below
+// 32, 127, and 128 to 159) and every byte that is not part of a well-formed
+// UTF-8 sequence shown as "?", so that no name read from a disk can move the
+// cursor, change colours or retitle the window.
+std::string Terminal_Text(const std::string& Utf8);
 // A hex dump line of the 16 bytes at A: "XX " for each byte (48 characters),
 // then the bytes as characters, those below 32 shown as "." (64 in all).
 std::string FormattedData(const Byte* A);

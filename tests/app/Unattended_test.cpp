@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 #include "support/CameraDisk.h"
 #include "support/DiskImages.h"
@@ -244,6 +245,44 @@ TEST(Unattended, DirectoriesNamedFromSeveralPlacesAreWalkedOnce) {
     RRun copy = Run_Vellomar("--recover '" + img + "' --to '" + dir.Path + "/out'");
     ASSERT_EQ(copy.Exit, 0) << copy.Err;
     EXPECT_NE(copy.Err.find(": 1 files, 23 bytes written"), std::string::npos) << copy.Err;
+}
+
+TEST(Unattended, ATreeThreeHundredLevelsDeepComesBackWhole) {
+    // DEPTH001/.../DEPTH300, a file in every 50th level and at the bottom,
+    // each holding its own path (make_deep_disk.sh); with the FAT and
+    // without.
+    for (const std::string damage : {"", "fats"}) {
+        SCOPED_TRACE(damage.empty() ? "intact" : damage);
+        TScratchDir dir;
+        const std::string img = dir.File("deep.img");
+        std::string why;
+        if (!Run_Fixture_Script("make_deep_disk.sh", "300 '" + img + "' " + damage, &why))
+            GTEST_SKIP() << why;
+        std::vector<std::string> files;
+        std::string path;
+        for (int k = 1; k <= 300; ++k) {
+            char level[16];
+            std::snprintf(level, sizeof(level), "/DEPTH%03d", k);
+            path += level;
+            if (k % 50 == 0) {
+                std::snprintf(level, sizeof(level), "/LEVEL%03d.TXT", k);
+                files.push_back(path + level);
+            }
+        }
+        files.push_back(path + "/BOTTOM.TXT");
+
+        RRun copy = Run_Vellomar("--recover '" + img + "' --to '" + dir.Path + "/out' --save '" +
+                                 dir.File("deep.vel") + "'");
+        ASSERT_EQ(copy.Exit, 0) << copy.Err.substr(0, 2000);
+        EXPECT_NE(copy.Err.find("Recovered 300 directories and 7 files"), std::string::npos)
+            << copy.Err.substr(copy.Err.size() > 2000 ? copy.Err.size() - 2000 : 0);
+        for (const std::string& f : files)
+            EXPECT_EQ(TScratchDir::Contents(dir.Path + "/out/ROOT" + f), f + "\n") << f;
+        // The saved recovery holds the whole tree.
+        RRun loaded = Run_Vellomar("--recover '" + img + "' --load '" + dir.File("deep.vel") + "' --list");
+        ASSERT_EQ(loaded.Exit, 0) << loaded.Err.substr(0, 2000);
+        EXPECT_NE(loaded.Out.find("ROOT" + files.back() + " "), std::string::npos);
+    }
 }
 
 } // namespace

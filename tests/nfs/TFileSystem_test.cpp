@@ -283,30 +283,44 @@ TEST_F(NfsTest, AGroupCycleThroughAnAncestorEndsInBothWalks) {
     EXPECT_EQ(WalkControl.RecDepth, 0);
 }
 
-TEST_F(NfsTest, NestingDeeperThanTheCapStopsAtLevel21) {
+TEST_F(NfsTest, NestingDeeperThanAPathCanHoldStopsThere) {
+    // As deep as a path of one-letter names can go, and a few levels more.
     Put_Root();
     std::string path = "ROOT\\";
     std::string refusedPath;
-    for (int d = 1; d <= 25; ++d) {
+    const int levels = REC_DEPTH_MAX + 5;
+    for (int d = 1; d <= levels; ++d) {
         const std::string name = "D" + std::to_string(d);
-        Put(name + std::string(11 - name.size(), ' '), 1000 + d, d == 1 ? 0 : 1000 + d - 1, 0, DIR);
+        Put(name + std::string(11 - name.size(), ' '), 10000 + d, d == 1 ? 0 : 10000 + d - 1, 0, DIR);
         path += name + "\\";
-        if (d == 20)
-            refusedPath = path;
+        if (d == REC_DEPTH_MAX)
+            refusedPath = path.substr(0, 79); // the tree walk logs paths cut there
     }
     Tree_Walk();
+    const std::string refused = std::to_string(10000 + REC_DEPTH_MAX);
     EXPECT_TRUE(Logged_In_Order(
-        {"***Maximum directory level reached: 1020  " + refusedPath, "Return to prior level"}));
-    EXPECT_FALSE(Host.Logged("Recovering group 1020  " + refusedPath));
-    // ROOT and D1 to D20: the node of the refused level is there, without
-    // children.
+        {"***Maximum directory level reached: " + refused + "  " + refusedPath, "Return to prior level"}));
+    EXPECT_FALSE(Host.Logged("Recovering group " + refused + "  " + refusedPath));
+    // ROOT and every level the walk entered: the node of the refused level
+    // is there, without children.
     int depth = 0;
     for (const TDir* d = Fs->Files.get(); d != nullptr; d = d->Count() ? Sub(*d, 0) : nullptr)
         ++depth;
-    EXPECT_EQ(depth, 21);
+    EXPECT_EQ(depth, REC_DEPTH_MAX + 1);
     EXPECT_EQ(WalkControl.RecDepth, 0);
     for (Longint g : WalkControl.RecursionControl)
         EXPECT_EQ(g, -1);
+    // The whole tree goes into a stream and comes back.
+    TMemoryStream s(0, 0);
+    s.Put(Fs->Files.get());
+    s.Seek(0);
+    std::unique_ptr<TStreamable> back = s.Get();
+    ASSERT_NE(back, nullptr);
+    depth = 0;
+    for (const TDir* d = dynamic_cast<const TDir*>(back.get()); d != nullptr;
+         d = d->Count() ? Sub(*d, 0) : nullptr)
+        ++depth;
+    EXPECT_EQ(depth, REC_DEPTH_MAX + 1);
 }
 
 TEST_F(NfsTest, CancelLetsRunningLevelsFinishButEntersNoDeeperOne) {

@@ -273,4 +273,21 @@ TEST(Strings, ReplaceNeverRescansInsertedText) {
     }
 }
 
+TEST(Strings, TerminalTextShowsOnlyPrintableCharacters) {
+    struct {
+        std::string In, Out;
+    } cases[] = {
+        {"PHOTO.JPG", "PHOTO.JPG"},
+        {"A\x1b]0;owned\x07" "B", "A?]0;owned?B"},          // a title escape
+        {"\x1b[2J\r\n\t\x7f", "?[2J????"},              // clear screen, CR LF, tab, DEL
+        {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\xb7", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x93\xb7"},
+        {"\xc2\x9b" "31m", "?31m"},                       // the C1 form of ESC [
+        {"\xff\xc3", "??"},                               // not UTF-8, cut short
+        {"\xc0\xaf\xed\xa0\x80", "?????"},             // overlong, a surrogate
+        {std::string("\0x", 2), "?x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Terminal_Text(c.In), c.Out) << c.In;
+}
+
 } // namespace

@@ -29,9 +29,10 @@ constexpr Word stOpenWrite = 0x3D01; // existing file, write only
 constexpr Word stOpen = 0x3D02;      // existing file, read and write
 
 // The deepest nesting of objects that Get reads inside one another: stored
-// forms nest a few levels and a directory tree some dozens, so more means
-// damage, and following it would only use up the machine stack.
-constexpr int MaxGetNesting = 128;
+// forms nest a few levels and a directory tree up to about 2,050 (as deep as
+// a path can name), so more means damage, and following it would only use
+// up the machine stack.
+constexpr int MaxGetNesting = 2100;
 // The most large tables (objects that make a swap stream of their own) one
 // stream gives: a recovery holds five. Each costs fixed memory or an open
 // file whatever its stream form says, so a form full of them must fail
