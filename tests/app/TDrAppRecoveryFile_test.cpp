@@ -20,6 +20,7 @@
 #include "nfs/LfnBatch.h"
 #include "nfs/TDir.h"
 #include "support/DiskImages.h"
+#include "support/RecoveryFileBytes.h"
 #include "support/ScratchDir.h"
 #include "tv/objects/TStream.h"
 #include "tv/views/TDesktop.h"
@@ -402,6 +403,13 @@ TEST_F(TDrAppRecoveryFileTest, LoadRefusesWhatDoesNotFitAndKeepsNoDrive) {
          good.substr(0, good.size() / 2),
          {{ASK_LOAD, file}},
          {ASK_LOAD, "Loading of previous recovery failed!"},
+         true},
+        {"a bit of a chain's link flipped",
+         img,
+         false,
+         With_Chain_Link_Flipped(good),
+         {{ASK_LOAD, file}},
+         {ASK_LOAD, "The recovery file is damaged"},
          true},
         {"another disk size",
          other,

@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 #include "support/DiskImages.h"
+#include "support/RecoveryFileBytes.h"
 #include "support/RunProgram.h"
 #include "support/ScratchDir.h"
 
@@ -57,6 +60,63 @@ TEST(UnattendedSave, LoadedRecoveryListsTheSavedTree) {
     RRun help = Run_Vellomar("--help");
     EXPECT_NE(help.Out.find("--save FILE"), std::string::npos);
     EXPECT_NE(help.Out.find("--load FILE"), std::string::npos);
+}
+
+// One flipped bit in a saved recovery (here a link of a file's chain, which
+// loads without complaint and copies the wrong clusters) refuses the file
+// with the usage status; a file saved by a build without the checksum loads
+// as before, with nothing to check it against.
+TEST(UnattendedSave, ADamagedRecoveryFileIsRefused) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string file = dir.File("card.vel"), to = dir.File("out");
+    RRun saved = Run_Vellomar("--recover '" + img->Path + "' --list --save '" + file + "'");
+    ASSERT_EQ(saved.Exit, 0) << saved.Err;
+    const std::string good = TScratchDir::Contents(file);
+    const std::string flipped = With_Chain_Link_Flipped(good);
+    ASSERT_NE(flipped, good);
+
+    TScratchDir::Put_File(file, flipped);
+    RRun refused =
+        Run_Vellomar("--recover '" + img->Path + "' --load '" + file + "' --to '" + to + "'");
+    EXPECT_EQ(refused.Exit, 2);
+    EXPECT_NE(refused.Err.find(file + ": The recovery file is damaged"), std::string::npos)
+        << refused.Err;
+    EXPECT_FALSE(std::filesystem::exists(to + "/ROOT"));
+
+    TScratchDir::Put_File(file, Without_Checksum(flipped));
+    RRun older = Run_Vellomar("--recover '" + img->Path + "' --load '" + file + "' --list");
+    EXPECT_EQ(older.Exit, 0) << older.Err;
+}
+
+// A save that fails on the way (here the file size limit of the shell)
+// ends with the usage status and leaves the recovery file that was there
+// as it was, with nothing beside it.
+TEST(UnattendedSave, AFailedSaveKeepsTheOldFile) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string file = dir.File("card.vel");
+    const std::string save =
+        "--recover '" + img->Path + "' --list --swap memory --save '" + file + "'";
+    ASSERT_EQ(Run_Vellomar(save).Exit, 0);
+    const std::string old = TScratchDir::Contents(file);
+    ASSERT_GT(old.size(), 4096u);
+    // In blocks of 512 bytes: room for half of the file.
+    const std::string limit = "trap '' XFSZ; ulimit -f " + std::to_string(old.size() / 1024) + "; ";
+    RRun failed = Run_Program(limit + VM_VELLOMAR + " " + save);
+    EXPECT_EQ(failed.Exit, 2);
+    EXPECT_NE(failed.Err.find(") writing file " + file), std::string::npos) << failed.Err;
+    EXPECT_TRUE(TScratchDir::Contents(file) == old);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"card.vel"});
 }
 
 // A recovery file or a log named as the disk itself is refused; the disk

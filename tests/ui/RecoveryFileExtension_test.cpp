@@ -1,11 +1,15 @@
 // A recovery without a FAT keeps how each directory continuation was placed
 // after the drive object: saved and loaded with it, skipped by a reader that
 // stops after the drive object, and absent from a file written without it,
-// which still loads.
+// which still loads. The checksum after it is read by neither the reader
+// that stops after the drive object nor the one that stops after the
+// extension.
 
 #include <gtest/gtest.h>
 
 #include "drive/Register_Types.h"
+#include "recover/RecoveryChecksum.h"
+#include "recover/RecoveryExtension.h"
 #include "sector/DiskSources.h"
 #include "support/DiskImages.h"
 #include "support/ScratchDir.h"
@@ -71,6 +75,15 @@ TEST(RecoveryFileExtension, PlacementsTravelWithTheRecoveryBothWays) {
         EXPECT_NE(dynamic_cast<TDrive*>(o.get()), nullptr);
         EXPECT_EQ(s.Status, stOk);
         EXPECT_EQ(s.GetPos(), static_cast<std::int64_t>(tail));
+        // The reader of the builds before the checksum went on with the
+        // extension: it reads it whole and never looks at what follows, the
+        // checksum, the file's last bytes.
+        RRecoveryExtension x;
+        EXPECT_TRUE(Read_Recovery_Extension(s, x));
+        EXPECT_EQ(x.ContPlacements, d->ContPlacements);
+        EXPECT_EQ(s.Status, stOk);
+        EXPECT_EQ(s.GetPos(), static_cast<std::int64_t>(bytes.size()) - RECOVERY_CHECKSUM_BYTES);
+        EXPECT_EQ(bytes.substr(bytes.size() - RECOVERY_CHECKSUM_BYTES, 4), "VCK1");
     }
     // A file written without it (the drive object alone) loads, with no
     // placements to show.
@@ -85,6 +98,28 @@ TEST(RecoveryFileExtension, PlacementsTravelWithTheRecoveryBothWays) {
     ASSERT_TRUE(Read_Recovery_File(plain, d->TotalSectors, fromPlain, error)) << error;
     EXPECT_TRUE(fromPlain->ContPlacements.empty());
     EXPECT_EQ(fromPlain->Nfs->FET->Count, d->Nfs->FET->Count);
+
+    // A recovery that found nothing beyond the drive object has the checksum
+    // right after it. The reader of the builds before it took that for a
+    // tail that is no extension, which costs nothing, and loaded the drive.
+    d->ContPlacements.clear();
+    const std::string bare = dir.File("bare.vel");
+    ASSERT_TRUE(Write_Recovery_File(bare, *d, error)) << error;
+    {
+        TBufStream s(bare, stOpenRead, RECOVERY_BUFFER_SIZE);
+        char sig[6];
+        s.Read(sig, sizeof sig);
+        std::unique_ptr<TStreamable> o = s.Get({otDrive});
+        EXPECT_NE(dynamic_cast<TDrive*>(o.get()), nullptr);
+        EXPECT_EQ(s.GetPos(), s.GetSize() - RECOVERY_CHECKSUM_BYTES);
+        RRecoveryExtension x;
+        EXPECT_FALSE(Read_Recovery_Extension(s, x));
+        EXPECT_TRUE(x.ContPlacements.empty());
+        EXPECT_EQ(s.Status, stOk);
+    }
+    std::unique_ptr<TDrive> fromBare;
+    ASSERT_TRUE(Read_Recovery_File(bare, d->TotalSectors, fromBare, error)) << error;
+    EXPECT_TRUE(fromBare->ContPlacements.empty());
     d.reset();
     Clear_Disk_Sources();
     std::fclose(null);

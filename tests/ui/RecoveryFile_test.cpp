@@ -4,12 +4,16 @@
 
 #include "ui/RecoveryFile.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include "nfs/OWalkControl.h"
 #include "sector/DiskSources.h"
 #include "support/DiskImages.h"
+#include "support/RecoveryFileBytes.h"
 #include "ui/TDateiInfo.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
@@ -140,6 +145,14 @@ TEST_F(RecoveryFileTest, EveryRefusalHasItsMessageAndChangesNothing) {
     const std::string good = TScratchDir::Contents(File);
     std::string badSignature = good;
     badSignature[5] = '3';
+    // As an older build wrote it: what its reader refuses is seen without a
+    // checksum in front of it.
+    const std::string plain = Without_Checksum(good);
+    const std::string flipped = With_Chain_Link_Flipped(good);
+    ASSERT_NE(flipped, good);
+    std::string checksumFlipped = good, offsetFlipped = good;
+    checksumFlipped[good.size() - 2] ^= 0x10;
+    offsetFlipped[good.size() - 10] ^= 0x01;
     struct RCase {
         const char* What;
         std::string Contents; // written to the file unless Missing
@@ -159,8 +172,21 @@ TEST_F(RecoveryFileTest, EveryRefusalHasItsMessageAndChangesNothing) {
          "Loading of previous recovery failed!"},
         {"cut by one byte", good.substr(0, good.size() - 1), false, D->TotalSectors,
          "Loading of previous recovery failed!"},
-        {"other type", good.substr(0, 6) + std::string("\x4C\x04", 2) + good.substr(8), false,
+        {"other type", plain.substr(0, 6) + std::string("\x4C\x04", 2) + plain.substr(8), false,
          D->TotalSectors, "Loading of previous recovery failed!"},
+        {"other type, checksum kept",
+         good.substr(0, 6) + std::string("\x4C\x04", 2) + good.substr(8), false, D->TotalSectors,
+         "The recovery file is damaged"},
+        {"a bit of a chain's link flipped", flipped, false, D->TotalSectors,
+         "The recovery file is damaged"},
+        {"a bit of the checksum flipped", checksumFlipped, false, D->TotalSectors,
+         "The recovery file is damaged"},
+        {"a bit of the checksum's offset flipped", offsetFlipped, false, D->TotalSectors,
+         "The recovery file is damaged"},
+        {"a byte after the checksum", good + '\0', false, D->TotalSectors,
+         "The recovery file is damaged"},
+        {"cut inside the checksum", good.substr(0, good.size() - 9), false, D->TotalSectors,
+         "Loading of previous recovery failed!"},
         {"other disk size", good, false, D->TotalSectors - 1,
          "ERROR: The parameters of the selected drive are different from the previous recovery"},
     };
@@ -194,6 +220,158 @@ TEST_F(RecoveryFileTest, FileThatCannotBeCreatedOrWrittenSaysSo) {
         EXPECT_TRUE(error.starts_with("Error (")) << error;
         EXPECT_TRUE(error.ends_with(") writing file /dev/full")) << error;
     }
+}
+
+// A file without the checksum, as the original program and older builds
+// wrote it, loads as before, damaged or not: there is nothing to check it
+// against. Saved again, it gets its checksum.
+TEST_F(RecoveryFileTest, AFileWithoutTheChecksumLoadsAsBefore) {
+    const std::string good = TScratchDir::Contents(File);
+    const std::string plain = Without_Checksum(good);
+    ASSERT_EQ(good.substr(plain.size(), 4), "VCK1");
+    for (const auto& [what, bytes] :
+         {std::pair{"as written", plain},
+          {"a bit of a chain's link flipped", With_Chain_Link_Flipped(plain)}}) {
+        SCOPED_TRACE(what);
+        const std::string old = Dir.File("old.vel");
+        TScratchDir::Put_File(old, bytes);
+        std::unique_ptr<TDrive> back;
+        std::string error;
+        ASSERT_TRUE(Read_Recovery_File(old, D->TotalSectors, back, error)) << error;
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Nfs->FET->Count, D->Nfs->FET->Count);
+    }
+    std::unique_ptr<TDrive> back;
+    std::string error;
+    const std::string old = Dir.File("old.vel"), again = Dir.File("again.vel");
+    TScratchDir::Put_File(old, plain);
+    ASSERT_TRUE(Read_Recovery_File(old, D->TotalSectors, back, error)) << error;
+    ASSERT_TRUE(Write_Recovery_File(again, *back, error)) << error;
+    EXPECT_TRUE(TScratchDir::Contents(again) == good);
+}
+
+// The names in Dir, sorted.
+std::vector<std::string> Names_In(const std::string& Dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A small file system of its own (root only), removed with the object.
+struct RSmallTmpfs {
+    RSmallTmpfs(const std::string& At, std::size_t Bytes) : Path(At) {
+        std::filesystem::create_directory(At);
+        Mounted =
+            mount("tmpfs", At.c_str(), "tmpfs", 0, ("size=" + std::to_string(Bytes)).c_str()) == 0;
+    }
+    ~RSmallTmpfs() {
+        if (Mounted)
+            umount2(Path.c_str(), MNT_DETACH);
+    }
+    std::string Path;
+    bool Mounted = false;
+};
+
+// A limit on the size of the files this process writes; writing beyond it
+// fails with EFBIG instead of ending the process.
+struct RFileSizeLimit {
+    explicit RFileSizeLimit(rlim_t Bytes) {
+        Handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &Before);
+        rlimit low = Before;
+        low.rlim_cur = Bytes;
+        Set = setrlimit(RLIMIT_FSIZE, &low) == 0;
+    }
+    ~RFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Before);
+        std::signal(SIGXFSZ, Handler);
+    }
+    rlimit Before{};
+    void (*Handler)(int) = nullptr;
+    bool Set = false;
+};
+
+// A save that fails on the way (the disk full, the file too large) leaves
+// the recovery file that was there as it was, and nothing beside it.
+TEST_F(RecoveryFileTest, AFailedSaveLeavesTheOldFileAsItWas) {
+    const std::string old = TScratchDir::Contents(File);
+    for (const char* what : {"file size limit", "full file system"}) {
+        SCOPED_TRACE(what);
+        const bool full = std::string(what) == "full file system";
+        // Room for the old file and a quarter of another.
+        RSmallTmpfs small(Dir.File("small"), full ? old.size() + old.size() / 4 : 0);
+        if (full && !small.Mounted) {
+            std::printf("[  SKIPPED ] %s: no tmpfs can be mounted here (needs root)\n", what);
+            continue;
+        }
+        const std::string dir = full ? small.Path : Dir.File("limited");
+        if (!full)
+            std::filesystem::create_directory(dir);
+        const std::string file = dir + "/card.vel";
+        TScratchDir::Put_File(file, old);
+        ASSERT_TRUE(TScratchDir::Contents(file) == old);
+        std::string error;
+        bool saved;
+        {
+            std::unique_ptr<RFileSizeLimit> limit;
+            if (!full) {
+                limit = std::make_unique<RFileSizeLimit>(old.size() / 2);
+                ASSERT_TRUE(limit->Set);
+            }
+            saved = Write_Recovery_File(file, *D, error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(error.starts_with("Error (" + std::to_string(stWriteError) + ",")) << error;
+        EXPECT_TRUE(error.ends_with(") writing file " + file)) << error;
+        EXPECT_TRUE(TScratchDir::Contents(file) == old);
+        EXPECT_EQ(Names_In(dir), std::vector<std::string>{"card.vel"});
+    }
+}
+
+// A save replaces the old file as a whole: no other file is left beside
+// it, its permissions stay, and a name that is a symbolic link keeps
+// pointing at the recovery, which is written where the link leads.
+TEST_F(RecoveryFileTest, ASaveReplacesTheFileWhereItsNameLeads) {
+    const std::string good = TScratchDir::Contents(File);
+    std::filesystem::create_directory(Dir.File("real"));
+    std::filesystem::create_directory(Dir.File("links"));
+    const std::string real = Dir.File("real/card.vel");
+    TScratchDir::Put_File(real, "an older recovery");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    const std::string direct = Dir.File("links/direct.vel"),
+                      chained = Dir.File("links/chained.vel"),
+                      dangling = Dir.File("links/dangling.vel");
+    std::filesystem::create_symlink("../real/card.vel", direct);
+    std::filesystem::create_symlink("direct.vel", chained);
+    std::filesystem::create_symlink(Dir.File("real/new.vel"), dangling);
+    std::string error;
+    for (const std::string& name : {real, direct, chained}) {
+        SCOPED_TRACE(name);
+        TScratchDir::Put_File(real, "an older recovery");
+        ASSERT_TRUE(Write_Recovery_File(name, *D, error)) << error;
+        EXPECT_TRUE(TScratchDir::Contents(real) == good);
+        struct stat st {};
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_TRUE(std::filesystem::is_symlink(direct));
+        EXPECT_TRUE(std::filesystem::is_symlink(chained));
+    }
+    ASSERT_TRUE(Write_Recovery_File(dangling, *D, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_TRUE(TScratchDir::Contents(Dir.File("real/new.vel")) == good);
+    EXPECT_EQ(Names_In(Dir.File("real")), (std::vector<std::string>{"card.vel", "new.vel"}));
+    EXPECT_EQ(Names_In(Dir.File("links")),
+              (std::vector<std::string>{"chained.vel", "dangling.vel", "direct.vel"}));
+
+    // Links that go round name no file: refused before anything is made.
+    const std::string loop = Dir.File("links/loop.vel");
+    std::filesystem::create_symlink("loop.vel", loop);
+    EXPECT_FALSE(Write_Recovery_File(loop, *D, error));
+    EXPECT_EQ(error, "Error (" + std::to_string(stInitError) + "," + std::to_string(100 + ELOOP) +
+                         ") initializing file " + loop);
+    EXPECT_TRUE(std::filesystem::is_symlink(loop));
 }
 
 // Every damage of the hard tree, whatever tables its collection built (with
