@@ -220,6 +220,11 @@ public:
     // letters P, L, A, N). What stays unlinked is kept in UnreadDirConts and
     // UnreadFiles for the first completion pass.
     void Link_Dir_Conts();
+    // Polls the application's cancel (Esc, Ctrl-C) inside a long stage of
+    // the collection: a yes is kept in CancelAsked, so that the stage can
+    // stop its loop and the collection acts on it between stages.
+    bool Poll_Cancel();
+    bool CancelAsked = false;
     // Continuations that Link_Dir_Conts left for the orphan pass, and the
     // files they list: the first completion pass gives their clusters to
     // nobody else. Not stored.

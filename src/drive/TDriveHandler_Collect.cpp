@@ -96,10 +96,18 @@ void TDriveHandler::Load_ClusterClassification_Fat_Related() {
     Nfs->CC = Load_CC("cc_fr.rst");
 }
 
+bool TDriveHandler::Poll_Cancel() {
+    if (!CancelAsked && Anwendung != nullptr && Anwendung->Canceled())
+        CancelAsked = true;
+    return CancelAsked;
+}
+
 void TDriveHandler::Collect_Cluster() {
+    CancelAsked = false;
     auto chkCancel = [this]() {
-        if (Anwendung == nullptr || !Anwendung->Canceled())
+        if (!CancelAsked && (Anwendung == nullptr || !Anwendung->Canceled()))
             return false;
+        CancelAsked = false;
         Nfs.reset();
         return true;
     };

@@ -154,6 +154,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
     for (Longint l = 0; l < fet.Count; ++l) {
         if (l % 10 == 0)
             Progress(Percentage(0, fet.Count, l));
+        if (l % 1000 == 0 && Poll_Cancel())
+            return;
         std::unique_ptr<TVerzEintrag> e = fet.Get_Entry(*fet.ForId, l);
         if (e == nullptr)
             continue;
@@ -212,6 +214,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
     for (Longint j = 0; j < jobs.Jobcount; ++j) {
         if (j % 100 == 0)
             Progress(Percentage(0, jobs.Jobcount, j));
+        if (j % 1000 == 0 && Poll_Cancel())
+            return;
         const Longint cl = Job2Cluster(jobs.Get_Job(j));
         if (cl < 2)
             continue;
@@ -258,6 +262,8 @@ void TDriveHandler::Complete_Sub_Dir_Entries(Byte clFlags, bool FatForced) {
     for (std::size_t j = 0; j < broken.size(); ++j) {
         if (j % 100 == 0)
             Progress(Percentage(0, static_cast<Longint>(broken.size()), static_cast<Longint>(j)));
+        if (j % 1000 == 0 && Poll_Cancel())
+            return;
         const Longint cl = broken[j];
         if (cc.IsClassified(cl, clAssigned))
             continue;

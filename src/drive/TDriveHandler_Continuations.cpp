@@ -59,6 +59,7 @@ void TDriveHandler::Link_Dir_Conts() {
         if (Anwendung != nullptr)
             Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Pct);
     };
+    settings.Stop = [this] { return Poll_Cancel(); };
     ODriveClusters source(*this);
     RDirLinks links = Link_Dir_Continuations(source, *Nfs->CC, settings, Log);
 

@@ -79,6 +79,11 @@ RDirLinks Link_Dir_Continuations(ODirClusterSource& Source, TClusterClassificati
     for (Longint cl = ROOT_CLUSTER; cl <= S.LastCluster; ++cl) {
         if (S.Progress && cl % PROGRESS_EVERY == 0)
             S.Progress(Percentage(ROOT_CLUSTER, S.LastCluster, cl));
+        if (S.Stop && (cl - ROOT_CLUSTER) % PROGRESS_EVERY == 0 && S.Stop()) {
+            if (S.Progress)
+                S.Progress(-1);
+            return out;
+        }
         const Byte c = CC.GetClass(cl);
         const bool start = cl == ROOT_CLUSTER ||
                            ((c & clDirStart) != 0 && (c & clAssigned) != 0);

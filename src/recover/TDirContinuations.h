@@ -40,6 +40,9 @@ struct RDirLinkSettings {
     // Told the share (0..100) of the clusters looked at, now and then, and
     // -1 at the end; may be empty.
     std::function<void(Integer)> Progress;
+    // Asked now and then; true stops the linking with nothing linked. May be
+    // empty.
+    std::function<bool()> Stop;
 };
 
 // One directory and the continuations found for it, in their order.

@@ -167,8 +167,10 @@ TEST_F(CollectTest, ACancelAtAnyCheckDiscardsEverything) {
     }
     // The two "Read cluster" checks, the main directory, three sub
     // directory passes, the scattered starts, two completion passes of
-    // three checks, the orphans, the second scattered starts, long names.
-    EXPECT_EQ(cancelled, 2 + 1 + 3 + 1 + 3 + 1 + 1 + 3 + 1);
+    // three checks, the orphans, the second scattered starts, long names;
+    // inside the stages, the entry loop of each of the twelve completions
+    // and the job loop of the four that have jobs.
+    EXPECT_EQ(cancelled, 2 + 1 + 3 + 1 + 3 + 1 + 1 + 3 + 1 + 12 + 4);
 }
 
 TEST_F(CollectTest, KeepSavesAndRstLoadsTheClassification) {

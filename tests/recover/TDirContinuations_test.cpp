@@ -69,8 +69,9 @@ struct ODisk : ODirClusterSource {
     }
     void Cont(Longint Cl) { CC->SetClass(Cl, clDirCont); }
 
-    RDirLinks Link() {
+    RDirLinks Link(std::function<bool()> Stop = {}) {
         RDirLinkSettings s;
+        s.Stop = std::move(Stop);
         s.LastCluster = LAST;
         s.ClusterBytes = 512;
         s.Entries = ENTRIES;
@@ -142,6 +143,19 @@ TEST(LinkDirContinuations, AllocationOrderFindsTheFolderOfEachContinuation) {
     // In the directory's order.
     ASSERT_EQ(l.Placements.size(), 2u);
     EXPECT_EQ(l.Placements[1].Clusters, (std::vector<Longint>{75, 92}));
+}
+
+TEST(LinkDirContinuations, AStopLinksNothing) {
+    ODisk d;
+    d.Put(2, 0, Dir("DCIM100", 3));
+    d.Dir_Start(3, 0);
+    d.Files(3, 2, 15, 4, "A");
+    d.Cont(18);
+    d.Files(18, 0, 5, 19, "B");
+    int asked = 0;
+    EXPECT_EQ(Placed(d.Link([&] { return ++asked > 0; }), 18), "");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Placed(d.Link([] { return false; }), 18), "3:A");
 }
 
 TEST(LinkDirContinuations, StrongerEvidenceWinsAndContradictionsAreNotLinked) {
