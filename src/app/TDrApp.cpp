@@ -145,8 +145,9 @@ TPalette* TDrApp::GetPalette() {
 }
 
 void TDrApp::HandleEvent(TEvent& Event) {
-    if (Event.What == evCommand && Event.Message.Command == cmQuit &&
-        CommandEnabled(cmSaveRecovery)) {
+    // Whichever window is in front: a recovery of hours is not lost to an
+    // Alt+X typed in a hex window.
+    if (Event.What == evCommand && Event.Message.Command == cmQuit && Recovery_Unsaved()) {
         Word answer = MessageBox("Do you want to save the current recovery?",
                                  mfConfirmation | mfYesButton | mfNoButton | mfCancelButton);
         if (answer == cmYes) {
@@ -210,8 +211,14 @@ void TDrApp::Start_Recovery(TEvent& Event) {
     }
     if (!Drive->Is_Identified())
         StepIdentify(Drive.get(), Event);
-    if (Drive->Is_Identified())
+    if (Drive->Is_Identified()) {
         StepCollectCluster(Drive.get(), Event);
+        RecoverySaved = false;
+    }
+}
+
+bool TDrApp::Recovery_Unsaved() const {
+    return Drive != nullptr && Drive->Nfs != nullptr && !RecoverySaved;
 }
 
 void TDrApp::Idle() {
@@ -398,6 +405,8 @@ void TDrApp::LoadRecovery() {
     loaded->ConsoleIn = nullptr;
     loaded->ConsoleOut = nullptr;
     Drive = std::move(loaded);
+    // What was loaded is stored already.
+    RecoverySaved = true;
     Broadcast_Value(cmChangeRecoveryStatus, STATUS_DONE);
     Notify("Creating virtual drive (please wait)...");
     Drive->Show_Virtual_Drive(false);

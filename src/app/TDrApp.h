@@ -61,6 +61,9 @@ public:
     // Whether the last SaveRecovery left nothing unsaved: stored, or there
     // was no recovery to store. The quit waits for it.
     bool RecoverySaved = false;
+    // A collected recovery that no save or load has stored since: the quit
+    // asks whether to save it.
+    bool Recovery_Unsaved() const;
     // Reads a recovery file of the disk of the current drive box into a new
     // drive object attached to that disk, which replaces Drive; its virtual
     // drive is shown. A file of another disk size, a damaged one or a drive

@@ -248,46 +248,6 @@ TEST_F(TDrAppCommandsTest, KeysAndCommandsDoWhatTheyOffer) {
     }
 }
 
-// The quit question comes while the virtual drive is on top (save
-// enabled): Yes saves and quits, No quits, Cancel keeps the program running.
-TEST_F(TDrAppCommandsTest, QuitAsksToSaveWhileSaveIsOffered) {
-    struct RCase {
-        Word Answer;
-        bool Saves;
-        bool QuitsAtOnce;
-    };
-    const RCase cases[] = {
-        {kbAltY, true, true},
-        {kbAltN, false, true},
-        {kbEsc, false, false},
-    };
-    for (const RCase& c : cases) {
-        Start("");
-        int asked = 0;
-        bool quitQueued = false;
-        App->OnIdle = [&] {
-            if (App->TopView() != App.get()) {
-                if (Reads("Do you want to save the current recovery?"))
-                    ++asked;
-                Screen.PutKey(asked == 1 ? c.Answer : kbEsc);
-            } else if (!quitQueued) {
-                quitQueued = true;
-                Screen.PutKey(kbAltX);
-            }
-        };
-        // The quit comes before the first idle pass, which would turn save
-        // off again.
-        TView::EnableCommand(cmSaveRecovery);
-        Screen.PutCommand(cmQuit);
-        App->Run();
-        EXPECT_EQ(asked, 1) << "answer " << c.Answer;
-        EXPECT_EQ(App->Received(cmSaveRecovery), c.Saves) << "answer " << c.Answer;
-        EXPECT_EQ(!quitQueued, c.QuitsAtOnce) << "answer " << c.Answer;
-        EXPECT_EQ(App->Starved, 0) << "answer " << c.Answer;
-        App.reset();
-    }
-}
-
 // Tab and F6 go to the next drive box, Shift+Tab and Shift+F6 back; both
 // wrap round.
 TEST_F(TDrAppCommandsTest, NextAndPrevMoveBetweenTheDriveBoxes) {

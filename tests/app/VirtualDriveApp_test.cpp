@@ -249,8 +249,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             return true;
         },
         Type_Into("Create Long Name Batch", batch),
-        In_Drive(kbAltX), // quit; the recovery is saved already
-        Answer("Do you want to save the current recovery?", kbAltN),
+        In_Drive(kbAltX), // quit; the recovery is saved already: nothing to ask
     });
     EXPECT_TRUE(sawReport);
     EXPECT_EQ(dialogs, 2);
@@ -321,11 +320,11 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
         },
         [&] {
             loadedSizes = List_Lines(Window()->FileList);
-            Screen.PutKey(kbAltX);
+            Screen.PutKey(kbAltX); // loaded, unchanged: nothing to ask
             return true;
         },
-        Answer("Do you want to save the current recovery?", kbAltN),
     });
+    EXPECT_FALSE(Reads("Do you want to save the current recovery?"));
     EXPECT_EQ(loadedTree, tree);
     EXPECT_EQ(loadedSizes, sizesList);
     EXPECT_EQ(loadedOptions.Dest, options.Dest);
@@ -364,10 +363,10 @@ TEST_F(VirtualDriveAppTest, RecoveryFilesPassBetweenTheUnattendedAndTheFullScree
         },
         Type_Into("Save this recovery", fromScreen),
         Answer("Current recovery successfully stored", kbEnter),
-        In_Drive(kbAltX),
-        Answer("Do you want to save the current recovery?", kbAltN),
+        In_Drive(kbAltX), // loaded and saved: nothing to ask
     });
     EXPECT_TRUE(loaded) << Snapshot();
+    EXPECT_FALSE(Reads("Do you want to save the current recovery?"));
     App.reset();
 
     const RRun relisted = Run_Program(vellomar + "--load '" + fromScreen + "' --list");
@@ -397,6 +396,87 @@ TEST_F(VirtualDriveAppTest, AFailedSaveOnQuittingKeepsTheProgramRunning) {
         In_Drive(kbAltX),
         Answer("Do you want to save the current recovery?", kbAltN),
     });
+}
+
+// The quit asks about an unsaved recovery whichever window is in front; once
+// it is saved, or after a load, nothing is asked.
+TEST_F(VirtualDriveAppTest, QuittingFromAHexWindowAsksToSaveTheRecovery) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    Start(img->Path);
+    App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
+    bool asked = false;
+    Run_Steps({
+        [&] { Screen.PutKey(kbEnter); return true; },
+        [&] {
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbTab); // the file list
+            return true;
+        },
+        [&] {
+            if (Window() == nullptr || !TView::CommandEnabled(cmViewfile))
+                return false;
+            Screen.PutKey(kbF8); // the hex view of its first file
+            return true;
+        },
+        [&] {
+            if (dynamic_cast<THexWindow*>(TProgram::Desktop->Current) == nullptr)
+                return false;
+            Screen.PutKey(kbAltX);
+            return true;
+        },
+        [&] {
+            if (!Reads("Do you want to save the current recovery?"))
+                return false;
+            asked = true; // Alt+X went to the hex window
+            Screen.PutKey(kbEsc); // Cancel: the program stays
+            return true;
+        },
+        [&] {
+            if (dynamic_cast<THexWindow*>(TProgram::Desktop->Current) == nullptr)
+                return false;
+            Screen.PutKey(kbAltX);
+            return true;
+        },
+        Answer("Do you want to save the current recovery?", kbAltN),
+    });
+    EXPECT_TRUE(asked) << Snapshot();
+}
+
+// The quit question of an unsaved recovery: Yes saves (the file name given
+// up here, so the program stays), No quits, Cancel keeps the program.
+TEST_F(VirtualDriveAppTest, QuitAsksToSaveAnUnsavedRecovery) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    struct RCase {
+        Word Answer;
+        bool Stays;
+    };
+    for (const RCase c : {RCase{kbAltY, true}, RCase{kbAltN, false}, RCase{kbEsc, true}}) {
+        SCOPED_TRACE(c.Answer);
+        Start(img->Path);
+        App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
+        std::vector<std::function<bool()>> steps = {
+            [&] { Screen.PutKey(kbEnter); return true; },
+            In_Drive(kbAltX),
+            Answer("Do you want to save the current recovery?", c.Answer),
+        };
+        if (c.Answer == kbAltY)
+            steps.push_back(Answer("Save this recovery", kbEsc));
+        if (c.Stays) {
+            steps.push_back(In_Drive(kbAltX));
+            steps.push_back(Answer("Do you want to save the current recovery?", kbAltN));
+        }
+        Run_Steps(steps);
+        EXPECT_EQ(App->Received(cmSaveRecovery), c.Answer == kbAltY);
+        EXPECT_EQ(App->Starved, 0) << "the program did not end by the last No";
+        App.reset();
+    }
 }
 
 } // namespace
