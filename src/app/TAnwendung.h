@@ -29,7 +29,7 @@ public:
     // Closes the log; Anwendung is cleared.
     ~TAnwendung() override;
 
-    // (Re)opens the log: Name cut to 79 characters and trimmed (not
+    // (Re)opens the log: Name trimmed, never cut (not
     // upper-cased: Linux names are case-sensitive). An empty name turns the
     // log off; a name that cannot be created shows "Can't open log file '...'"
     // and leaves it off. A new log starts empty with the two head lines.

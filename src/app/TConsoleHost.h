@@ -21,7 +21,7 @@ public:
     TConsoleHost();
     ~TConsoleHost() override;
 
-    // (Re)opens the log: Name cut to 79 characters and trimmed (never
+    // (Re)opens the log: Name trimmed, never cut (never
     // upper-cased: Linux names are case-sensitive). An empty name turns the
     // log off. A new log starts empty with the two head lines.
     void SetupNotificationLog(const std::string& Name);

@@ -38,7 +38,6 @@ namespace {
 constexpr Integer LAST_DRIVE = 133;
 constexpr Longint MIN_SWAP_MEMORY_BYTES = 8000000;
 constexpr Longint MIN_SWAP_DISK_BYTES = 10000000;
-constexpr std::size_t SWAP_PATH_MAX = 80;
 constexpr Byte FILE_NAME_MAX = 67;
 constexpr Integer FILE_NAME_EXPLANATION_LINES = 2;
 constexpr Word LFN_BATCH_BUFFER_SIZE = 1024; // bytes
@@ -462,7 +461,7 @@ void TDrApp::Init_DrOptions() {
             break;
         }
     }
-    DrOptions.SwapPath = FExpand(dir).substr(0, SWAP_PATH_MAX);
+    DrOptions.SwapPath = FExpand(dir);
     DrOptions.HvzExclude = DEFAULT_HVZ_EXCLUDE;
     DrOptions.RecOptions = DEFAULT_REC_OPTIONS;
     DrOptions.BadFileEntryAcceptance = DEFAULT_BAD_FILE_ENTRY_ACCEPTANCE;
@@ -483,8 +482,16 @@ void TDrApp::Set_DrOptions() {
     dialog->SetData(data.data());
     Word answer = Desktop->ExecView(dialog);
     if (answer == cmOK) {
+        // A path the dialog could not show whole, or only in other
+        // characters (beyond code page 437), stays as it was unless edited.
+        const RDrOptionsDaten shown = RDrOptionsDaten::From_Dialog_Data(data);
+        const RDrOptionsDaten before = DrOptions;
         dialog->GetData(data.data());
         DrOptions = RDrOptionsDaten::From_Dialog_Data(data);
+        if (DrOptions.SwapPath == shown.SwapPath)
+            DrOptions.SwapPath = before.SwapPath;
+        if (DrOptions.LogFileName == shown.LogFileName)
+            DrOptions.LogFileName = before.LogFileName;
         Set_Stream_Strategy(DrOptions.SwapType == swFile  ? "F"
                             : DrOptions.SwapType == swEMS ? "E"
                                                           : "M");

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "storage/SwapStream.h"
+#include "tv/platform/Cp437.h"
+#include "util/CodePage.h"
 #include "tv/views/DialogData.h"
 #include "tv/views/MessageBox.h"
 #include "tv/views/TButton.h"
@@ -27,9 +29,10 @@ RDrOptionsDaten::TDialogData RDrOptionsDaten::To_Dialog_Data() const {
     TDialogData d{};
     Byte* p = d.data();
     Put_Dialog_Word(p, SwapType);
-    Put_Dialog_String(p, SwapPath, SWAP_PATH_MAX);
+    // The dialog shows and edits code page 437; paths are UTF-8 on disk.
+    Put_Dialog_String(p, Utf8_To_Cp437(SwapPath), SWAP_PATH_MAX);
     Put_Dialog_String(p, HvzExclude, HVZ_EXCLUDE_MAX);
-    Put_Dialog_String(p, LogFileName, LOG_FILE_MAX);
+    Put_Dialog_String(p, Utf8_To_Cp437(LogFileName), LOG_FILE_MAX);
     Put_Dialog_Word(p, RecOptions);
     Put_Dialog_Word(p, static_cast<Word>(IdentificationStart & 0xFFFF));
     Put_Dialog_Word(
@@ -42,9 +45,9 @@ RDrOptionsDaten RDrOptionsDaten::From_Dialog_Data(const TDialogData& Data) {
     RDrOptionsDaten r;
     const Byte* p = Data.data();
     r.SwapType = Get_Dialog_Word(p);
-    r.SwapPath = Get_Dialog_String(p, SWAP_PATH_MAX);
+    r.SwapPath = Cp437_To_Utf8(Get_Dialog_String(p, SWAP_PATH_MAX));
     r.HvzExclude = Get_Dialog_String(p, HVZ_EXCLUDE_MAX);
-    r.LogFileName = Get_Dialog_String(p, LOG_FILE_MAX);
+    r.LogFileName = Cp437_To_Utf8(Get_Dialog_String(p, LOG_FILE_MAX));
     r.RecOptions = Get_Dialog_Word(p);
     const std::uint32_t low = Get_Dialog_Word(p);
     const std::uint32_t high = Get_Dialog_Word(p);

@@ -15,9 +15,9 @@ class TInputLine;
 // 428 bytes: the controls' data in insertion order.
 struct RDrOptionsDaten {
     Word SwapType = 0;                  // swMemory, swEMS, swFile
-    std::string SwapPath;               // at most 80 characters
+    std::string SwapPath;               // UTF-8; the dialog edits its first 80 characters
     std::string HvzExclude;             // ";"-separated wildcards, at most 255
-    std::string LogFileName;            // at most 80 characters; empty: no log
+    std::string LogFileName;            // UTF-8, as SwapPath; empty: no log
     Word RecOptions = 0;                // opRecWithoutFat | opLfnSupport | opAutoIdentify
     Longint IdentificationStart = 0;    // sectors
     Integer BadFileEntryAcceptance = 0; // percent, 0..100

@@ -29,7 +29,8 @@ bool Write_All(int Fd, const char* P, std::size_t Bytes) {
 } // namespace
 
 TNotificationLog::EOpen TNotificationLog::Open(const std::string& Name, std::string& Trimmed) {
-    Trimmed = rtrim(ltrim(Name.substr(0, 79)));
+    // Never cut: a name cut short opens another file.
+    Trimmed = rtrim(ltrim(Name));
     Close();  // an error of the close changes nothing for the new log
     if (Trimmed.empty())
         return EOpen::Off;

@@ -14,9 +14,9 @@ public:
     TNotificationLog(const TNotificationLog&) = delete;
     TNotificationLog& operator=(const TNotificationLog&) = delete;
 
-    // Closes the open log, then creates the file Name (cut to 79 characters
-    // and trimmed, never upper-cased: Linux names are case-sensitive),
-    // replacing an earlier one. Off for an empty name; Failed when the file
+    // Closes the open log, then creates the file Name (never cut: a name cut
+    // short opens another file; trimmed, never upper-cased: Linux names are
+    // case-sensitive), replacing an earlier one. Off for an empty name; Failed when the file
     // cannot be created (the log stays off). Trimmed gets the name used.
     EOpen Open(const std::string& Name, std::string& Trimmed);
     // Writes Line and CR LF; a write error turns the log off for good.

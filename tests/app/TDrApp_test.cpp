@@ -17,6 +17,7 @@
 #include "app/TDrAppTestSupport.h"
 #include "app/TDrOptionsDlg.h"
 #include "sector/DiskSources.h"
+#include "storage/SwapStream.h"
 #include "support/DiskImages.h"
 #include "support/ScratchDir.h"
 #include "tv/platform/TMemoryScreen.h"
@@ -165,6 +166,52 @@ TEST_F(TDrAppTest, OptionsDialogOpensAndCancelChangesNothing) {
     EXPECT_TRUE(seen);
     EXPECT_TRUE(pathDisabled) << "memory swap: the path cannot be edited";
     EXPECT_EQ(App->DrOptions.To_Dialog_Data(), before.To_Dialog_Data());
+}
+
+// Paths typed in the options are code page 437 on screen and UTF-8 on disk;
+// one the dialog cannot show (beyond its 80 places, or in characters it has
+// not) is kept as it was unless edited.
+TEST_F(TDrAppTest, OptionPathsAreUtf8OnDiskAndNeverCut) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(1, "boot", &why);
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string longDir = dir.Path + "/" + std::string(90, 'd') + "/\xe6\x97\xa5\xe6\x9c\xac";
+    ASSERT_EQ(system(("mkdir -p '" + longDir + "'").c_str()), 0);
+    Start(img->Path);
+    App->DrOptions.SwapType = swFile;
+    App->DrOptions.SwapPath = longDir;
+    int opened = 0;
+    App->OnIdle = [&] {
+        if (Screen.Pending() > 0)
+            return;
+        if (dynamic_cast<TDrOptionsDlg*>(App->TopView()) != nullptr && opened == 1) {
+            ++opened;
+            Screen.PutKey(kbTab); // the swap path: left as shown
+            Screen.PutKey(kbTab); // excluded entries
+            Screen.PutKey(kbTab); // the log
+            Screen.PutText(dir.Path + "/Gr\x81\xe1" "e.log");
+            Screen.PutKey(kbEnter);
+        } else if (App->TopView() == App.get() && opened == 0) {
+            ++opened;
+            Screen.PutKey(kbAltO);
+            Screen.PutKey(kbEnter);
+        } else if (App->TopView() == App.get() && opened == 2) {
+            ++opened;
+            Screen.PutCommand(cmStartRecovery);
+        } else if (App->TopView() == App.get() && opened == 3 && App->Drive != nullptr) {
+            ++opened;
+            Screen.PutKey(kbAltX);
+        } else if (App->TopView() != App.get() && opened >= 3) {
+            Screen.PutKey(kbAltN); // the quit question
+        }
+    };
+    App->Run();
+    EXPECT_EQ(App->DrOptions.LogFileName, dir.Path + "/Gr\xc3\xbc\xc3\x9f" "e.log");
+    EXPECT_EQ(App->DrOptions.SwapPath, longDir);
+    EXPECT_EQ(Get_Temp_Dir(), longDir + "/");
+    EXPECT_EQ(Read_File(dir.Path + "/Gr\xc3\xbc\xc3\x9f" "e.log").rfind("LOG STARTED AT ", 0), 0u);
 }
 
 TEST_F(TDrAppTest, OptionsDefaultsAndDialogDataRoundTrip) {
