@@ -46,7 +46,7 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
         ->type_name("DISK|SWITCH");
     app.add_option("--recover", Line.Recover, "recover DISK without the full screen")->type_name("DISK");
     app.add_option("--to", Line.To, "destination directory of the unattended recovery")->type_name("DIR");
-    app.add_option("--mask", Line.Mask, "DOS file mask of the files to copy (default *.*)")->type_name("MASK");
+    CLI::Option* mask = app.add_option("--mask", Line.Mask, "DOS file mask of the files to copy (default *.*)")->type_name("MASK");
     app.add_flag("--long-names", Line.LongNames, "give the copied files and directories their long names");
     app.add_flag("--list", Line.List, "list the recovered tree instead of copying it");
     app.add_option("--save", Line.Save,
@@ -56,7 +56,7 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
                    "use the recovery FILE saved from DISK instead of examining it again")
         ->type_name("FILE");
     app.add_option("--log", Line.Log, "write the log to FILE (a new file each run)")->type_name("FILE");
-    app.add_option("--swap", Line.Swap, "where the large tables live: memory or disk (default memory)")
+    CLI::Option* swap = app.add_option("--swap", Line.Swap, "where the large tables live: memory or disk (default memory)")
         ->check(CLI::IsMember({"memory", "disk"}));
     app.add_option("--swap-dir", Line.SwapDir, "directory of the swap files with --swap disk")->type_name("DIR");
     app.add_option("--start-sector", Line.StartSector, "sector at which the identification starts")
@@ -72,6 +72,7 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
         ExitCode = 2;
         return false;
     }
+    Line.SwapGiven = swap->count() > 0;
     for (const auto& w : words) {
         if (Is_Switch(w, "/TRACE"))
             Line.Trace = true;
@@ -96,10 +97,11 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
             return false;
         }
     } else if (!Line.To.empty() || Line.List || Line.LongNames || !Line.Save.empty() ||
-               !Line.Load.empty()) {
-        std::fprintf(
-            stderr,
-            "vellomar: --to, --list, --long-names, --save and --load go with --recover DISK\n");
+               !Line.Load.empty() || mask->count() > 0) {
+        // The full screen asks for these in its own dialogs.
+        std::fprintf(stderr,
+                     "vellomar: --to, --mask, --list, --long-names, --save and --load go with "
+                     "--recover DISK\n");
         ExitCode = 2;
         return false;
     }

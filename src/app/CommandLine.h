@@ -21,6 +21,7 @@ struct RCommandLine {
     std::string Load; // recovery file used instead of identification and collection
     std::string Log;
     std::string Swap = "memory";  // memory | disk
+    bool SwapGiven = false;       // --swap was named (the full screen chooses otherwise)
     std::string SwapDir;
     Longint StartSector = 0;
     bool Version = false;

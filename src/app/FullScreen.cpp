@@ -10,6 +10,7 @@
 #include "sector/TPhysicalDrive.h"
 #include "tv/platform/TTerminalScreen.h"
 #include "ui/Blinking.h"
+#include "util/Paths.h"
 
 namespace {
 constexpr int EXIT_USAGE = 2;
@@ -56,6 +57,10 @@ bool Init_Disk_Sources(const RCommandLine& Line) {
 
 int Run_Full_Screen(const RCommandLine& Line) {
     Init_Parameters(Line);
+    if (!Line.SwapDir.empty() && !DirExists(Line.SwapDir)) {
+        std::fprintf(stderr, "vellomar: --swap-dir %s is no directory\n", Line.SwapDir.c_str());
+        return EXIT_USAGE;
+    }
     if (!Init_Disk_Sources(Line))
         return EXIT_USAGE;
     std::unique_ptr<TTerminalScreen> screen = TTerminalScreen::Create();
@@ -71,6 +76,18 @@ int Run_Full_Screen(const RCommandLine& Line) {
     // On the heap: a shut-down for lack of memory runs its destructor and
     // ends the process without giving the object back.
     auto* app = new TDrApp();
+    // What the command line names replaces the defaults, as the options
+    // dialog would.
+    RDrOptionsDaten options = app->DrOptions;
+    if (!Line.Log.empty())
+        options.LogFileName = FExpand(Line.Log);
+    if (Line.SwapGiven)
+        options.SwapType = Line.Swap == "disk" ? swFile : swMemory;
+    if (!Line.SwapDir.empty())
+        options.SwapPath = FExpand(Line.SwapDir);
+    if (Line.StartSector > 0)
+        options.IdentificationStart = Line.StartSector;
+    app->Use_Options(options);
     app->Run();
     delete app;
     ScreenBackend = nullptr;

@@ -492,10 +492,15 @@ void TDrApp::Set_DrOptions() {
             DrOptions.SwapPath = before.SwapPath;
         if (DrOptions.LogFileName == shown.LogFileName)
             DrOptions.LogFileName = before.LogFileName;
-        Set_Stream_Strategy(DrOptions.SwapType == swFile  ? "F"
-                            : DrOptions.SwapType == swEMS ? "E"
-                                                          : "M");
-        Set_Temp_Dir(DrOptions.SwapPath);
+        Use_Options(DrOptions);
     }
     delete dialog;
+}
+
+void TDrApp::Use_Options(const RDrOptionsDaten& Options) {
+    DrOptions = Options;
+    Set_Stream_Strategy(DrOptions.SwapType == swFile  ? "F"
+                        : DrOptions.SwapType == swEMS ? "E"
+                                                      : "M");
+    Set_Temp_Dir(DrOptions.SwapPath);
 }

@@ -80,6 +80,10 @@ public:
     void Init_DrOptions();
     // The options dialog; OK applies its settings.
     void Set_DrOptions();
+    // Takes Options as the program's and applies their storage settings
+    // (the dialog's OK, and the command line's --log, --swap, --swap-dir and
+    // --start-sector).
+    void Use_Options(const RDrOptionsDaten& Options);
 
     std::string Get_Hvz_Exclude() override { return DrOptions.HvzExclude; }
     bool Get_Rec_Options(Word Option) override { return (DrOptions.RecOptions & Option) != 0; }

@@ -39,13 +39,56 @@ struct sigaction OldEnding[4];
 bool EndingInstalled[4] = {};
 struct sigaction OldWinch;
 bool WinchInstalled = false;
+// The terminal the screen is drawn on and read from: standard output and
+// input where they are one, else the process's own terminal (/dev/tty), so
+// that output redirected to a file still gets what is written there.
+int OutFd = STDOUT_FILENO;
+int InFd = STDIN_FILENO;
+int TtyFd = -1;       // /dev/tty when opened for one of them
+FILE* OutFile = nullptr;
+FILE* InFile = nullptr;
+
+void Close_Tty() {
+    if (OutFile != nullptr && OutFile != stdout)
+        std::fclose(OutFile);
+    if (InFile != nullptr && InFile != stdin)
+        std::fclose(InFile);
+    OutFile = InFile = nullptr;
+    if (TtyFd >= 0)
+        close(TtyFd);
+    TtyFd = -1;
+    OutFd = STDOUT_FILENO;
+    InFd = STDIN_FILENO;
+}
+
+// Chooses the terminal; false when there is none.
+bool Open_Terminal() {
+    Close_Tty();
+    const bool outTty = isatty(STDOUT_FILENO) != 0;
+    const bool inTty = isatty(STDIN_FILENO) != 0;
+    if (!outTty || !inTty) {
+        TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (TtyFd < 0)
+            return false;
+    }
+    OutFd = outTty ? STDOUT_FILENO : TtyFd;
+    InFd = inTty ? STDIN_FILENO : TtyFd;
+    OutFile = outTty ? stdout : fdopen(dup(TtyFd), "w");
+    InFile = inTty ? stdin : fdopen(dup(TtyFd), "r");
+    if (OutFile == nullptr || InFile == nullptr) {
+        Close_Tty();
+        return false;
+    }
+    return true;
+}
+
 // Colour pairs made so far, by foreground and background (ANSI numbers).
 short PairOf[16][16];
 
 void Write_Fd(const char* Text) {
     std::size_t n = std::strlen(Text);
     while (n > 0) {
-        const ssize_t w = write(STDOUT_FILENO, Text, n);
+        const ssize_t w = write(OutFd, Text, n);
         if (w <= 0)
             return;
         Text += w;
@@ -120,7 +163,7 @@ void At_Exit() {
 
 void Terminal_Size(int& Cols, int& Rows) {
     winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    if (ioctl(OutFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         Cols = ws.ws_col;
         Rows = ws.ws_row;
     } else {
@@ -134,11 +177,13 @@ TTerminalScreen::TTerminalScreen()
     : TScreenBackend(SystemClock, SystemRunner, MIN_SCREEN_COLS, MIN_SCREEN_ROWS) {}
 
 std::unique_ptr<TTerminalScreen> TTerminalScreen::Create() {
-    if (Instance != nullptr || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (Instance != nullptr || !Open_Terminal())
         return nullptr;
     std::unique_ptr<TTerminalScreen> screen(new TTerminalScreen());
-    if (!screen->Start())
+    if (!screen->Start()) {
+        Close_Tty();
         return nullptr;
+    }
     return screen;
 }
 
@@ -158,6 +203,7 @@ TTerminalScreen::~TTerminalScreen() {
     if (ScreenBackend == this)
         ScreenBackend = nullptr;
     Instance = nullptr;
+    Close_Tty();
 }
 
 bool TTerminalScreen::Start() {
@@ -189,7 +235,7 @@ bool TTerminalScreen::Start() {
     sigaction(SIGWINCH, &sa, &OldWinch);
     WinchInstalled = true;
 
-    Term = newterm(nullptr, stdout, stdin);
+    Term = newterm(nullptr, OutFile, InFile);
     if (Term == nullptr) {
         Restore_Signals();
         for (int& fd : WinchPipe) {
@@ -373,10 +419,10 @@ bool TTerminalScreen::Read_Available() {
     char buf[4096];
     // A bounded number of reads: a flood of input must not starve drawing.
     for (int round = 0; round < 16; ++round) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
+        pollfd p{InFd, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
             break;
-        const ssize_t n = read(STDIN_FILENO, buf, sizeof(buf));
+        const ssize_t n = read(InFd, buf, sizeof(buf));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
@@ -452,7 +498,7 @@ void TTerminalScreen::Poll_Input() {
 }
 
 bool TTerminalScreen::Wait_Input(int TimeoutMs) {
-    pollfd p[2] = {{WinchPipe[0], POLLIN, 0}, {InputClosed ? -1 : STDIN_FILENO, POLLIN, 0}};
+    pollfd p[2] = {{WinchPipe[0], POLLIN, 0}, {InputClosed ? -1 : InFd, POLLIN, 0}};
     const int n = poll(p, 2, TimeoutMs);
     return n > 0;
 }

@@ -263,6 +263,7 @@ TEST(TTerminalScreen, NeedsATerminal) {
     // sure of it in a child whose stdin is a pipe.
     const pid_t pid = fork();
     if (pid == 0) {
+        setsid(); // no terminal of its own either
         int fds[2];
         if (pipe(fds) != 0)
             _exit(2);
@@ -272,6 +273,41 @@ TEST(TTerminalScreen, NeedsATerminal) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Standard output redirected (a crash report kept in a file): the screen
+// goes to the process's terminal, and nothing of it into the file.
+TEST(TTerminalScreen, DrawsOnItsTerminalWhenOutputIsRedirected) {
+    char name[] = "/tmp/vm_stdout_XXXXXX";
+    const int file = mkstemp(name);
+    ASSERT_GE(file, 0);
+    TPtyChild child(80, 25, "xterm-256color", [&](int Fd) {
+        dup2(file, STDOUT_FILENO);
+        auto screen = TTerminalScreen::Create();
+        if (!screen)
+            return 10;
+        screen->Screen().WriteText(0, 0, "Redirected", 0x1E);
+        Report(Fd, "drawn");
+        for (;;) {
+            TEvent e;
+            if (screen->GetEvent(e, 100) && e.What == evKeyDown && e.KeyDown.KeyCode == kbAltX)
+                break;
+        }
+        screen.reset();
+        std::printf("after the screen\n");
+        std::fflush(stdout);
+        return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    EXPECT_TRUE(child.WaitFor("drawn", true)) << child.Reports;
+    EXPECT_TRUE(child.WaitFor("Redirected")) << child.Output;
+    child.Type("\x1bx");
+    EXPECT_EQ(child.Wait_Exit(), 0);
+    char buf[256] = {};
+    const ssize_t n = pread(file, buf, sizeof(buf) - 1, 0);
+    close(file);
+    unlink(name);
+    EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "after the screen\n");
 }
 
 } // namespace
