@@ -234,8 +234,18 @@ public:
     // Kept in the recovery file after the drive object.
     std::map<Longint, char> ContPlacements;
     // What the recovery file keeps beyond the drive object's stream form.
-    RRecoveryExtension Found_Beyond() const { return {ContPlacements}; }
-    void Set_Found_Beyond(const RRecoveryExtension& X) { ContPlacements = X.ContPlacements; }
+    RRecoveryExtension Found_Beyond() const { return {ContPlacements, LongNames}; }
+    void Set_Found_Beyond(const RRecoveryExtension& X) {
+        ContPlacements = X.ContPlacements;
+        LongNames = X.LongNames;
+    }
+    // The long names as the disk holds them (UTF-16), by start cluster, beside
+    // the code page 850 ones of the long-name table; Get_Lfns gathers them.
+    // Kept in the recovery file after the drive object.
+    OUnicodeNames LongNames;
+    // The long name of the entry starting at Cl as a file may be called
+    // (UTF-8); empty when it has none.
+    std::string Long_File_Name(Longint Cl) const { return Utf16_File_Name(LongNames.Get(Cl)); }
     // One completion run: every entry whose start cluster carries all bits of
     // clFlags and is not yet assigned becomes a job; the jobs, smallest files
     // first, get a chain in the new FAT: the start and the next free clusters

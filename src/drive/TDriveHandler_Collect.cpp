@@ -165,6 +165,7 @@ void TDriveHandler::Collect_Cluster() {
     UnreadDirConts.clear();
     UnreadFiles.clear();
     ContPlacements.clear();
+    LongNames.Clear();
     Status(STATUS_CLASSIFICATION);
     Title("Create new file system");
     if (Nfs) {

@@ -33,14 +33,16 @@ void Progress(Longint Value) {
 // name may go on into the next cluster of the chain.
 class OLfnCollector {
 public:
-    OLfnCollector(TLongFileNameTable& Table, Longint LastCluster)
-        : Table(Table), LastCluster(LastCluster) {
+    OLfnCollector(TLongFileNameTable& Table, OUnicodeNames& Names, Longint LastCluster)
+        : Table(Table), Names(Names), LastCluster(LastCluster) {
         Name.reserve(LFN_FRAGMENTS_MAX * 13);
+        Wide.reserve(LFN_FRAGMENTS_MAX * 13);
     }
 
     void Reset() {
         InName = false;
         Name.clear();
+        Wide.clear();
     }
 
     void Look(const OVerzView& E) {
@@ -53,6 +55,7 @@ public:
             } else if (E.Is_End_Of_LFN()) {
                 InName = true;
                 Name = E.Get_LFN_Fragment();
+                Wide = Lfn_Fragment_Utf16(raw);
                 Checksum = raw[LFN_CHECKSUM_AT];
                 Fragments = 1;
             } else if (InName) {
@@ -60,28 +63,36 @@ public:
                 // what was gathered would name the wrong file.
                 if (raw[LFN_CHECKSUM_AT] != Checksum || ++Fragments > LFN_FRAGMENTS_MAX)
                     Reset();
-                else
+                else {
                     Name.insert(0, E.Get_LFN_Fragment());
+                    Wide.insert(0, Lfn_Fragment_Utf16(raw));
+                }
             }
             return;
         }
         // Names are kept by start cluster; every empty file and the volume
         // label start at 0, so a name kept there would be given to all.
-        if (InName && !E.Deleted() && E.GetName().find('~') != std::string::npos && E.Qualified() &&
-            E.GetStart() >= 2 && E.GetStart() <= LastCluster &&
-            Short_Name_Checksum(raw) == Checksum) {
+        const bool belongs = InName && !E.Deleted() && E.Qualified() && E.GetStart() >= 2 &&
+                             E.GetStart() <= LastCluster && Short_Name_Checksum(raw) == Checksum;
+        if (belongs && E.GetName().find('~') != std::string::npos) {
             const std::string oem = AnsiToOem(Name);
             Log("LFN added: " + oem);
             Table.Add_LFN(E.GetStart(), oem);
         }
+        // The name as the disk holds it, whether or not the short name was
+        // made from it: "readme.txt" over README.TXT keeps its case.
+        if (belongs && !Wide.empty() && Utf16_File_Name(Wide) != E.GetFullName())
+            Names.Add(E.GetStart(), Wide);
         Reset();
     }
 
 private:
     TLongFileNameTable& Table;
+    OUnicodeNames& Names;
     const Longint LastCluster;
     bool InName = false;
     std::string Name;
+    std::u16string Wide;
     Byte Checksum = 0;
     int Fragments = 0;
 };
@@ -97,7 +108,7 @@ void TDriveHandler::Get_Lfns() {
     // Never more entries than Buf holds, whatever a damaged geometry says.
     const Longint sectors = Buffered_Cluster_Sectors();
     const Longint entries = sectors * ENTRIES_PER_SECTOR;
-    OLfnCollector collector(*Nfs->LFN, Cluster.Last);
+    OLfnCollector collector(*Nfs->LFN, LongNames, Cluster.Last);
     Integer shown = -1;
     for (Longint l = 0; l < count; ++l) {
         // The bar only moves when the figure does.

@@ -7,6 +7,7 @@ namespace {
 
 constexpr char MAGIC[4] = {'V', 'L', 'X', '1'};
 constexpr Word TAG_CONT_PLACEMENTS = 1;
+constexpr Word TAG_LONG_NAMES = 2;
 // Bytes of one placement: cluster and letter.
 constexpr std::uint32_t PLACEMENT_BYTES = 5;
 
@@ -21,22 +22,69 @@ std::uint32_t Get32(const Byte* B) {
 } // namespace
 
 void Write_Recovery_Extension(TStream& S, const RRecoveryExtension& X) {
-    if (X.ContPlacements.empty())
+    if (X.ContPlacements.empty() && X.LongNames.Empty())
         return;
-    std::vector<Byte> body;
-    Put32(body, static_cast<std::uint32_t>(X.ContPlacements.size()));
-    for (const auto& [cl, how] : X.ContPlacements) {
-        Put32(body, static_cast<std::uint32_t>(cl));
-        body.push_back(static_cast<Byte>(how));
-    }
     std::vector<Byte> out(MAGIC, MAGIC + 4);
-    Put32(out, 1);
-    out.push_back(static_cast<Byte>(TAG_CONT_PLACEMENTS));
-    out.push_back(static_cast<Byte>(TAG_CONT_PLACEMENTS >> 8));
-    Put32(out, static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
+    Put32(out, (X.ContPlacements.empty() ? 0 : 1) + (X.LongNames.Empty() ? 0 : 1));
+    auto section = [&](Word Tag, const std::vector<Byte>& Body) {
+        out.push_back(static_cast<Byte>(Tag));
+        out.push_back(static_cast<Byte>(Tag >> 8));
+        Put32(out, static_cast<std::uint32_t>(Body.size()));
+        out.insert(out.end(), Body.begin(), Body.end());
+    };
+    if (!X.ContPlacements.empty()) {
+        std::vector<Byte> body;
+        Put32(body, static_cast<std::uint32_t>(X.ContPlacements.size()));
+        for (const auto& [cl, how] : X.ContPlacements) {
+            Put32(body, static_cast<std::uint32_t>(cl));
+            body.push_back(static_cast<Byte>(how));
+        }
+        section(TAG_CONT_PLACEMENTS, body);
+    }
+    if (!X.LongNames.Empty()) {
+        std::vector<Byte> body;
+        Put32(body, static_cast<std::uint32_t>(X.LongNames.Size()));
+        X.LongNames.For_Each([&](Longint Cl, std::u16string_view Name) {
+            Put32(body, static_cast<std::uint32_t>(Cl));
+            body.push_back(static_cast<Byte>(Name.size()));
+            body.push_back(static_cast<Byte>(Name.size() >> 8));
+            for (char16_t u : Name) {
+                body.push_back(static_cast<Byte>(u));
+                body.push_back(static_cast<Byte>(u >> 8));
+            }
+        });
+        section(TAG_LONG_NAMES, body);
+    }
     S.Write(out.data(), out.size());
 }
+
+namespace {
+
+// The names of a tag 2 body into Names; false when the body does not hold
+// what its count announces.
+bool Read_Long_Names(const std::vector<Byte>& Body, OUnicodeNames& Names) {
+    if (Body.size() < 4)
+        return false;
+    const std::uint32_t count = Get32(Body.data());
+    std::size_t k = 4;
+    std::u16string name;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        if (Body.size() - k < 6)
+            return false;
+        const Longint cl = static_cast<Longint>(Get32(Body.data() + k));
+        const std::size_t units = Body[k + 4] | Body[k + 5] << 8;
+        k += 6;
+        if (units > 255 || Body.size() - k < 2 * units)
+            return false;
+        name.clear();
+        for (std::size_t u = 0; u < units; ++u, k += 2)
+            name += static_cast<char16_t>(Body[k] | Body[k + 1] << 8);
+        Names.Add(cl, name);
+    }
+    return k == Body.size();
+}
+
+} // namespace
 
 bool Read_Recovery_Extension(TStream& S, RRecoveryExtension& X) {
     X = {};
@@ -71,6 +119,8 @@ bool Read_Recovery_Extension(TStream& S, RRecoveryExtension& X) {
             body.resize(static_cast<std::size_t>(bytes));
             whole = take(body.data(), bytes);
         }
+        if (whole && tag == TAG_LONG_NAMES)
+            whole = Read_Long_Names(body, X.LongNames);
         if (!whole || tag != TAG_CONT_PLACEMENTS)
             continue;
         whole = bytes >= 4 && bytes - 4 == std::int64_t{Get32(body.data())} * PLACEMENT_BYTES;

@@ -7,15 +7,19 @@
 // tag, a 32-bit byte count and that many bytes (unknown tags are skipped).
 // Tag 1, continuation placements: a 32-bit count, then per continuation its
 // cluster (32 bits) and the letter of the evidence that placed it (P, L, A,
-// N). Little-endian throughout.
+// N). Tag 2, long names as the disk holds them: a 32-bit count, then per
+// name its start cluster (32 bits), its length in UTF-16 units (16 bits)
+// and the units. Little-endian throughout.
 
 #include <map>
 
+#include "recover/Unicode_Names.h"
 #include "shared/Types.h"
 #include "tv/objects/TStream.h"
 
 struct RRecoveryExtension {
     std::map<Longint, char> ContPlacements; // continuation cluster -> how it was placed
+    OUnicodeNames LongNames;                // start cluster -> UTF-16 long name
 };
 
 // Writes X at S's position (nothing when X holds nothing).

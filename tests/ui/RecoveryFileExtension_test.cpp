@@ -103,6 +103,7 @@ TEST(RecoveryFileExtension, PlacementsTravelWithTheRecoveryBothWays) {
     // right after it. The reader of the builds before it took that for a
     // tail that is no extension, which costs nothing, and loaded the drive.
     d->ContPlacements.clear();
+    d->LongNames.Clear();
     const std::string bare = dir.File("bare.vel");
     ASSERT_TRUE(Write_Recovery_File(bare, *d, error)) << error;
     {
