@@ -209,14 +209,17 @@ TEST_F(VirtualDriveTest, InformationReportListsTheChainSixClustersALine) {
           "Length:               3000 (x00000BB8)", "Start:                  20 (x00000014)",
           "Group:                   0 (x00000000)", "Id:                     20 (x00000014)",
           "Long file name: \"Read me first.txt\"", "Methode:     ",
-          "How found:      not completed", "Chaining:",
+          "How found:      not completed", "Contents:       complete", "Chaining:",
           "00000014\xC4" "00000015\xC4\xB3"}},
+        // Whole, though its chain has no end mark.
         {10,
          "SEVEN.DAT",
-         {"Long file name: (none)", "Chaining:",
+         {"Long file name: (none)", "Contents:       complete", "Chaining:",
           "00000050\xC4" "00000051\xC4" "00000052\xC4" "00000053\xC4" "00000054\xC4" "00000055\xC4",
           "00000056\xC4?"}},
-        {0, "FAR.DAT", {"Chaining:  <none>"}},
+        {0,
+         "FAR.DAT",
+         {"Contents:       incomplete, the chain holds 0 of 10 bytes", "Chaining:  <none>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
