@@ -158,7 +158,7 @@ constexpr int EXIT_NOT_WHOLE = 4;
 // As the copy cuts it.
 constexpr std::size_t FILE_MASK_MAX = 12;
 
-// The outcomes of the last copy, met in the order a walk of the tree meets
+// The outcomes of the last copy, asked in the order a walk of the tree meets
 // their entries: the copy and the walk list each group in table order, so
 // the n-th entry of a key is the n-th the copy took on.
 class OCopyLookup {
@@ -169,22 +169,20 @@ public:
     bool Taken_On(const TVerzEintrag& E) const {
         return E.IsDir() || Match_Mask(Mask, E.GetFullName());
     }
-    // What became of E, met at the host path Path (as the copy built it);
-    // nullptr when the copy never got to it. Call once per entry met, and
-    // only for one Taken_On.
-    const TDriveHandler::RCopied* Next(const TVerzEintrag& E, const std::string& Path) {
+    // What became of E, met at the host path Path (as the copy built it).
+    // Call once per entry met, and only for one Taken_On.
+    RCopied Next(const TVerzEintrag& E, const std::string& Path) {
         const std::string key = TDriveHandler::Copy_Key(Path, E);
-        const auto at = Copied.find(key);
-        std::size_t& n = Met[key];
-        if (at == Copied.end() || n >= at->second.size())
-            return nullptr;
-        return &at->second[n++];
+        // Only keys with outcomes of their own are counted: the others are
+        // all alike.
+        const int n = Copied.Has_Key(key) ? Met[key]++ : 0;
+        return Copied.Get(key, n, E.GetGroup(), Path, E.GetLength());
     }
 
 private:
-    const std::map<std::string, std::vector<TDriveHandler::RCopied>>& Copied;
+    const OCopyOutcome& Copied;
     std::string Mask;
-    std::map<std::string, std::size_t> Met;
+    std::map<std::string, int> Met;
 };
 
 bool Is_Dot(const TVerzEintrag& e) {
@@ -271,15 +269,15 @@ RSummary Summarize(TDriveHandler& D, const std::string& Root, const std::string&
             ++s.Masked;
             return;
         }
-        const TDriveHandler::RCopied* r = copied.Next(e, path);
-        if (r == nullptr || r->State == TDriveHandler::ECopied::Failed) {
+        const RCopied r = copied.Next(e, path);
+        if (r.State == ECopied::Failed) {
             ++s.Failed;
             return;
         }
         ++s.Written;
-        s.Bytes += r->Bytes;
-        s.Incomplete += r->State == TDriveHandler::ECopied::Incomplete;
-        s.Numbered += r->Numbered;
+        s.Bytes += r.Bytes;
+        s.Incomplete += r.State == ECopied::Incomplete;
+        s.Numbered += r.Numbered;
     });
     return s;
 }
@@ -324,13 +322,13 @@ void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const OTargetDir& De
               [&](const TVerzEintrag& e, const std::string& path, int depth) {
                   if (!copied.Taken_On(e))
                       return;
-                  const TDriveHandler::RCopied* r = copied.Next(e, path);
-                  if (r == nullptr || r->State == TDriveHandler::ECopied::Failed || r->Path.empty())
+                  const RCopied r = copied.Next(e, path);
+                  if (r.State == ECopied::Failed || r.Path.empty())
                       return; // not copied
                   std::string lfn = D.Nfs->LFN->Get_LFN(e.GetStart());
                   if (lfn.empty())
                       return;
-                  renames.push_back({r->Path, lfn, depth});
+                  renames.push_back({r.Path, lfn, depth});
               });
     // The entries of one directory stay together: a walk meets those of one
     // depth directory by directory.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/CopyOutcome.h"
 #include "drive/TNumberStatistic.h"
 #include "nfs/TDir.h"
 #include "nfs/TFat.h"
@@ -317,26 +318,14 @@ public:
     // (the part written is removed).
     bool Copy_File(const TVerzEintrag* Entry, const std::string& Name);
 
-    // What became of one entry a copy took on.
-    enum class ECopied : Byte {
-        Written,    // the whole file, or the directory made or opened
-        Incomplete, // the file, cut short where its chain ends
-        Failed,     // nothing: refused, not made, a write failed, cancelled
-    };
-    struct RCopied {
-        std::string Path; // the host path written ("" when none)
-        ECopied State = ECopied::Failed;
-        std::int64_t Bytes = 0; // file bytes written
-        bool Numbered = false;  // under a numbered name: its own was taken
-    };
     // The key of an entry in Copied: the host path its entry names
     // (ToPath + Target_Name, as the copy walk builds it) and its 8.3 name.
     static std::string Copy_Key(const std::string& HostPath, const TVerzEintrag& Entry);
-    // The outcome of the last run (Retrieve_from_FET or Copy_File) for each
-    // entry it took on (files that match its mask, directories), by
-    // Copy_Key, in the order taken (entries of one key in table order). Not
-    // stored.
-    std::map<std::string, std::vector<RCopied>> Copied;
+    // What became of each entry the last run (Retrieve_from_FET or
+    // Copy_File) took on: the files that match its mask and the
+    // directories, counted by Copy_Key in table order. Copy_File puts its
+    // one outcome, whatever it is. Not stored.
+    OCopyOutcome Copied;
     // The last run stopped: cancelled, or Yes to a question. Not stored.
     bool CopyStopped = false;
 
@@ -401,15 +390,15 @@ private:
     struct OCopyDir; // one open directory of a copy (TDriveHandler_Extract.cpp)
     // One level of Retrieve_from_FET: Group's directory made as Name in
     // Parent (nullptr: it could not be, nor anything below it), its files
-    // copied into it; the outcome of the directory goes to Copied[Key] at
-    // Slot (Key "": none).
+    // copied into it; the directory is the N-th entry under Key (Key "":
+    // the top, no entry).
     void Retrieve_Level(Longint Group, const std::string& ToPath, OCopyDir* Parent,
                         const std::string& Name, bool IncludeSubs, const std::string& FileMask,
-                        const std::string& Key, std::size_t Slot);
+                        const std::string& Key, int N);
     // The copy of Entry's file as Name in Dir (nullptr: its directory could
-    // not be made); the outcome goes to Copied[Key].
-    bool Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
-                   const std::string& Key);
+    // not be made), whose key is Key (for messages); what became of it.
+    RCopied Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
+                      const std::string& Key);
     // Logs Line and shows it on ConsoleOut: what an unattended run must tell.
     void Tell(const std::string& Line);
 };

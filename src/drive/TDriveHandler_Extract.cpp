@@ -198,7 +198,7 @@ void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, 
                                       const std::string& AFileMask) {
     if (!Nfs || !Nfs->FET)
         return;
-    Copied.clear();
+    Copied.Clear();
     CopyStopped = false;
     // ToPath is kept whole: a path cut short names another directory.
     const std::string fileMask = AFileMask.substr(0, FILE_MASK_MAX);
@@ -216,12 +216,20 @@ void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, 
 
 void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCopyDir* Parent,
                                    const std::string& Name, bool IncludeSubs,
-                                   const std::string& FileMask, const std::string& Key,
-                                   std::size_t Slot) {
+                                   const std::string& FileMask, const std::string& Key, int N) {
     TFileEntryTable& fet = *Nfs->FET;
-    if (!WalkControl.Enter(Group, ToPath, "Recovering group "))
+    // The directory's own outcome, where it is not simply made at its path.
+    const auto put = [&](RCopied R) {
+        if (!Key.empty())
+            Copied.Put(Key, N, std::move(R));
+    };
+    if (!WalkControl.Enter(Group, ToPath, "Recovering group ")) {
+        put({});
         return;
-    if (WalkControl.Work()) {
+    }
+    if (!WalkControl.Work()) {
+        put({});
+    } else {
         // Made before its contents, so that an empty directory comes back
         // too; a failure is told here, and each file that would have gone
         // into it on its own.
@@ -254,39 +262,46 @@ void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCo
                 Tell("***WARNING: " + Parent->Dir.Path_Of(Name) +
                      " was made by this copy already: this directory is " + here.Dir.Path());
         }
-        if (!Key.empty() && self != nullptr) {
-            RCopied& r = Copied[Key][Slot];
-            r.Path = self->Dir.Path();
-            r.State = ECopied::Written;
-            r.Numbered = numbered;
-        }
+        if (self == nullptr)
+            put({});
+        else if (numbered)
+            put({self->Dir.Path(), ECopied::Written, 0, true});
         Longint idx = 0;
         if (!fet.Search_Group(Group, idx)) {
             Log("***WARNING: group " + l2s(Group) + " (" + ToPath + ") not found");
         } else {
-            // A cancel stops the copy at once, not only the entering of
-            // groups: what is left of each list is not copied either.
-            for (; !CopyStopped && WalkControl.ReturnTo != 0; ++idx) {
+            // Which entry of its key each is: keys hold the path, so the
+            // count of one directory is the count of the whole walk.
+            std::map<std::string, int> met;
+            for (;; ++idx) {
                 std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
                 if (!fe || fe->GetGroup() != Group)
                     break;
                 if (Is_Volume_Label(*fe)) {
                     Log("***IGNORING " + fe->Info());
-                } else if (fe->IsDir()) {
-                    if (IncludeSubs) {
-                        const std::string name = Target_Name(fe->GetFullName());
-                        const std::string key = Copy_Key(ToPath + name, *fe);
-                        std::vector<RCopied>& slots = Copied[key];
-                        slots.emplace_back();
-                        Retrieve_Level(fe->GetID(), ToPath + name + "/", self, name, IncludeSubs,
-                                       FileMask, key, slots.size() - 1);
-                    }
-                } else if (Match_Mask(FileMask, fe->GetFullName())) {
-                    const std::string name = Target_Name(fe->GetFullName());
-                    Copy_Into(*fe, self, name, Copy_Key(ToPath + name, *fe));
+                    continue;
                 }
+                const bool file = !fe->IsDir();
+                if (file ? !Match_Mask(FileMask, fe->GetFullName()) : !IncludeSubs)
+                    continue;
+                const std::string name = Target_Name(fe->GetFullName());
+                const std::string key = Copy_Key(ToPath + name, *fe);
+                const int n = met[key]++;
+                // A cancel stops the copy at once, not only the entering of
+                // groups: what is left of the list is not copied, only
+                // counted as not written.
+                if (CopyStopped || WalkControl.ReturnTo == 0)
+                    Copied.Put(key, n, {});
+                else if (file) {
+                    RCopied r = Copy_Into(*fe, self, name, key);
+                    if (r.State != ECopied::Written || r.Numbered)
+                        Copied.Put(key, n, std::move(r));
+                } else
+                    Retrieve_Level(fe->GetID(), ToPath + name + "/", self, name, IncludeSubs,
+                                   FileMask, key, n);
             }
         }
+        Copied.Group_Done(Group);
         // Last: every file or directory made in it moved its time.
         Longint stamp = 0;
         if (self != nullptr && Dir_Date_Time(fet, Group, stamp))
@@ -296,7 +311,7 @@ void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCo
 }
 
 bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name) {
-    Copied.clear();
+    Copied.Clear();
     CopyStopped = false;
     if (Entry != nullptr && Is_Volume_Label(*Entry)) {
         Log("***IGNORING " + Entry->Info());
@@ -304,7 +319,7 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
     }
     const std::string key = Entry != nullptr ? Copy_Key(Name, *Entry) : Name;
     auto fail = [&] {
-        Copied[key].emplace_back();
+        Copied.Put(key, 0, {});
         return false;
     };
     // Before any directory is made for it.
@@ -327,16 +342,19 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
         Tell("***ERROR: " + Name + " names no file, not written");
         return fail();
     }
-    return Copy_Into(*Entry, &target, name, key);
+    RCopied r = Copy_Into(*Entry, &target, name, key);
+    const bool left = r.State != ECopied::Failed;
+    Copied.Put(key, 0, std::move(r));
+    return left;
 }
 
-bool TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
-                              const std::string& Key) {
-    RCopied& record = Copied[Key].emplace_back();
+RCopied TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
+                                 const std::string& Key) {
+    RCopied record;
     if (Dir == nullptr) {
         Tell("***ERROR: " + Key.substr(0, Key.find('\0')) +
              " not written: its directory could not be made");
-        return false;
+        return record;
     }
     const std::string wanted = Dir->Dir.Path_Of(Name);
     Log("Copying " + wanted + "...");
@@ -361,7 +379,7 @@ bool TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const st
                 CopyStopped = true;
                 WalkControl.ReturnTo = 0;
             }
-            return false;
+            return record;
         }
         std::string why;
         switch (Target_Kind(Dir->Dir, name)) {
@@ -369,21 +387,21 @@ bool TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const st
             continue;
         case ETargetKind::Link:
             Tell("***ERROR: " + path + " is a symbolic link, not followed; not written");
-            return false;
+            return record;
         case ETargetKind::Other:
             Tell("***ERROR: " + path + " is not a file, not written");
-            return false;
+            return record;
         default:
             fd = Replace_File_At(Dir->Dir, name, why);
             if (fd < 0) {
                 Tell("***ERROR: " + path + " not written: " + why);
-                return false;
+                return record;
             }
         }
     }
     if (fd < 0) {
         Tell("***ERROR: " + wanted + " not written: no free numbered name");
-        return false;
+        return record;
     }
     Dir->Taken.insert(name);
     const std::string target = Dir->Dir.Path_Of(name);
@@ -441,7 +459,7 @@ bool TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const st
             CopyStopped = true;
             WalkControl.ReturnTo = 0;
         }
-        return false;
+        return record;
     }
     if (!heapKept)
         Log("***WARNING: Copy_File: memory size mismatch");
@@ -453,7 +471,7 @@ bool TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const st
     else if (offset < length)
         Tell("***WARNING: the chain of " + target + " ends after " + std::to_string(offset) +
              " of " + std::to_string(length) + " bytes: kept incomplete");
-    return true;
+    return record;
 }
 
 std::unique_ptr<TCollection> TDriveHandler::Get_File_List(Longint Grp) {

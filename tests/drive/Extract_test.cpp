@@ -52,6 +52,23 @@ struct ExtractTest : testing::Test {
     }
 };
 
+// The outcomes the last copy kept one by one: every one but a file or
+// directory written whole where its entry names it.
+std::vector<RCopied> Puts(const TDriveHandler& D) {
+    std::vector<RCopied> all;
+    for (const auto& [key, outcomes] : D.Copied.All_Puts())
+        for (const auto& [n, o] : outcomes)
+            all.push_back(o);
+    return all;
+}
+
+int Failed(const TDriveHandler& D) {
+    int n = 0;
+    for (const RCopied& o : Puts(D))
+        n += o.State == ECopied::Failed;
+    return n;
+}
+
 time_t Local(int y, int mo, int d, int h, int mi, int s) {
     struct tm t = {};
     t.tm_year = y - 1900;
@@ -97,10 +114,9 @@ TEST_F(ExtractTest, CopyFileFollowsTheChainCutToTheLength) {
         // the copy too.
         const std::int64_t held = std::min<std::int64_t>(c.Length, 2048 * std::int64_t(c.Used));
         EXPECT_EQ(v.D->Recoverable_Bytes(e), held);
-        ASSERT_EQ(v.D->Copied.size(), 1u);
-        const TDriveHandler::RCopied& outcome = v.D->Copied.begin()->second.at(0);
-        EXPECT_EQ(outcome.State, c.Warning[0] != 0 ? TDriveHandler::ECopied::Incomplete
-                                                   : TDriveHandler::ECopied::Written);
+        ASSERT_EQ(Puts(*v.D).size(), 1u); // Copy_File keeps its one outcome
+        const RCopied outcome = Puts(*v.D).at(0);
+        EXPECT_EQ(outcome.State, c.Warning[0] != 0 ? ECopied::Incomplete : ECopied::Written);
         EXPECT_EQ(outcome.Bytes, held);
         EXPECT_EQ(outcome.Path, target);
         struct stat st;
@@ -277,7 +293,7 @@ TEST_F(ExtractTest, TheVolumeLabelIsNeverMadeAFile) {
     EXPECT_FALSE(fs::exists(Dir.File("MY DISK")));
     EXPECT_TRUE(Logged_Prefix("***IGNORING MY DISK "));
     EXPECT_FALSE(Logged_Prefix("Copying "));
-    EXPECT_TRUE(v.D->Copied.empty());
+    EXPECT_TRUE(Puts(*v.D).empty());
 }
 
 // A directory that cannot be made, or would lie on the disk being
@@ -472,8 +488,8 @@ TEST_F(ExtractTest, AFailedWriteIsAskedAboutOnceAndThePartGoes) {
                   1)
             << said;
         EXPECT_FALSE(fs::exists(target));
-        ASSERT_EQ(v.D->Copied.size(), 1u);
-        EXPECT_EQ(v.D->Copied.begin()->second.at(0).State, TDriveHandler::ECopied::Failed);
+        ASSERT_EQ(Puts(*v.D).size(), 1u);
+        EXPECT_EQ(Puts(*v.D).at(0).State, ECopied::Failed);
     }
     // In a walk: two files too large for the limit and a small one. No goes
     // on (one question for each large file), Yes stops at the first.
@@ -531,11 +547,7 @@ TEST_F(ExtractTest, ACancelDuringAFileStopsAndThePartGoes) {
     }
     EXPECT_EQ(canceled, 1);
     EXPECT_EQ(copying, 1); // the other file is never begun
-    int failed = 0;
-    for (const auto& [key, outcomes] : v.D->Copied)
-        for (const auto& o : outcomes)
-            failed += o.State == TDriveHandler::ECopied::Failed;
-    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(Failed(*v.D), 2); // the one cancelled and the one never begun
 }
 
 // Symbolic links planted below the destination are never followed: a link
@@ -598,11 +610,7 @@ TEST_F(ExtractTest, LinksPlantedBelowTheDestinationAreRefused) {
         }));
         // Every file and directory that would have gone there is not
         // written.
-        int failed = 0;
-        for (const auto& [key, outcomes] : v.D->Copied)
-            for (const auto& o : outcomes)
-                failed += o.State == TDriveHandler::ECopied::Failed;
-        EXPECT_EQ(failed, c.Plant == "ROOT" ? 10 : c.Plant == "ROOT/DOCS" ? 5 : 1);
+        EXPECT_EQ(Failed(*v.D), c.Plant == "ROOT" ? 10 : c.Plant == "ROOT/DOCS" ? 5 : 1);
         ASSERT_EQ(unlink(named.c_str()), 0);
     }
 }
@@ -646,9 +654,8 @@ TEST_F(ExtractTest, NamesTakenByThisRunGetNumbersAndEarlierRunsAreReplaced) {
                             dest + "/ROOT/DUP~1.TXT";
         }));
         int numbered = 0;
-        for (const auto& [key, outcomes] : v.D->Copied)
-            for (const auto& o : outcomes)
-                numbered += o.Numbered;
+        for (const RCopied& o : Puts(*v.D))
+            numbered += o.Numbered;
         EXPECT_EQ(numbered, 2);
         if (run == 1) {
             ASSERT_EQ(link((dest + "/ROOT/DUP.TXT").c_str(), Dir.File("kept").c_str()), 0);
