@@ -14,7 +14,13 @@ const char* const DESCRIPTION =
     "  block devices that open read-only are offered.\n"
     "Unattended:    vellomar --recover DISK --to DIR [options]\n"
     "  identifies the volume (the first acceptable structure), rebuilds it and copies the whole\n"
-    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT beside it.\n"
+    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT beside it. Below DIR\n"
+    "  nothing is written through a symbolic link (one found there is refused and told); a name\n"
+    "  the copy wrote already in a directory is never overwritten: the next file of that name\n"
+    "  gets the first free numbered short name (DUP.TXT, DUP~1.TXT, DUP~2.TXT, ...), while a\n"
+    "  file an earlier run left at a name is replaced. A file that cannot be written is told\n"
+    "  once, with the reason, and removed; one whose chain ends before its length is kept\n"
+    "  with what could be read and counted as incomplete (--list marks it \"incomplete\").\n"
     "  --save FILE keeps the rebuilt volume in a recovery file; --load FILE uses one saved\n"
     "  from the same disk (the total sector count must match) instead of identifying and\n"
     "  collecting again.\n\n"
@@ -24,8 +30,10 @@ const char* const DESCRIPTION =
     "Swap files (~XXXXXXX.TMP) go to --swap-dir, else $TEMP, else $TMPDIR, else the current\n"
     "directory; never put them on the disk being recovered. The log goes where --log says.\n"
     "VELLOMAR_HEAP_LIMIT (bytes) caps the memory the program uses.\n\n"
-    "Exit status: 0 recovered (failed files are counted in the summary), 1 a swap table failed,\n"
-    "2 usage error or a disk that cannot be opened, 3 no structure found, 77/78 run-time errors.";
+    "Exit status: 0 recovered, every file written whole; 4 recovered, but some file was not\n"
+    "written whole (not written, incomplete, or the batch cut short; the summary counts them);\n"
+    "130 canceled (Ctrl-C; the file being copied is removed); 1 a swap table failed, 2 usage\n"
+    "error or a disk that cannot be opened, 3 no structure found, 77/78 run-time errors.";
 
 bool Is_Switch(const std::string& a, const char* name) {
     if (a.size() != std::char_traits<char>::length(name))

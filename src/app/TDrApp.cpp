@@ -431,7 +431,11 @@ void TDrApp::CreateLfn(TDrive* ADrive) {
         Notify("Creating LFN batch...");
         if (ADrive != nullptr)
             ADrive->Create_Lfn_Batch(bat);
-        // Closed here; what the close reports is not told.
+        // A batch cut short would rename only some files: told, not closed
+        // in silence.
+        std::string why;
+        if (!Finish_Lfn_Batch(bat, why))
+            Error_Box("Error writing file " + name + ": " + why);
     }
     Close_On_Desktop(w);
 }

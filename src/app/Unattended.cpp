@@ -20,16 +20,17 @@
 #include "drive/TDriveHandler.h"
 #include "nfs/LfnBatch.h"
 #include "nfs/OWalkControl.h"
+#include "recover/Retrieval_Words.h"
 #include "sector/DiskSources.h"
 #include "sector/TPhysicalDrive.h"
 #include "storage/SwapStream.h"
 #include "tv/objects/TBufStream.h"
-#include "recover/Retrieval_Words.h"
 #include "ui/RecoveryFile.h"
 #include "ui/TDrive.h"
 #include "util/CodePage.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
+#include "util/TargetDir.h"
 
 namespace {
 
@@ -152,7 +153,41 @@ struct RProgress {
 
 struct RSummary {
     long Dirs = 0, Files = 0, Empty = 0, Written = 0, Failed = 0, ByFat = 0, ByContiguity = 0;
+    long Incomplete = 0; // written, but cut short where their chains end
+    long Numbered = 0;   // written under a numbered name: theirs was taken
+    long Masked = 0;     // left out by the mask
     long long Bytes = 0;
+};
+
+constexpr int EXIT_NOT_WHOLE = 4;
+// As the copy cuts it.
+constexpr std::size_t FILE_MASK_MAX = 12;
+
+// The outcomes of the last copy, asked in the order a walk of the tree meets
+// their entries: the copy and the walk list each group in table order, so
+// the n-th entry of a key is the n-th the copy took on.
+class OCopyLookup {
+public:
+    OCopyLookup(const TDriveHandler& D, const std::string& Mask)
+        : Copied(D.Copied), Mask(Mask.substr(0, FILE_MASK_MAX)) {}
+    // Whether the copy took E on at all (a file must match the mask).
+    bool Taken_On(const TVerzEintrag& E) const {
+        return E.IsDir() || Match_Mask(Mask, E.GetFullName());
+    }
+    // What became of E, met at the host path Path (as the copy built it).
+    // Call once per entry met, and only for one Taken_On.
+    RCopied Next(const TVerzEintrag& E, const std::string& Path) {
+        const std::string key = TDriveHandler::Copy_Key(Path, E);
+        // Only keys with outcomes of their own are counted: the others are
+        // all alike.
+        const int n = Copied.Has_Key(key) ? Met[key]++ : 0;
+        return Copied.Get(key, n, E.GetGroup(), Path, E.GetLength());
+    }
+
+private:
+    const OCopyOutcome& Copied;
+    std::string Mask;
+    std::map<std::string, int> Met;
 };
 
 bool Is_Dot(const TVerzEintrag& e) {
@@ -192,16 +227,15 @@ void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Dep
     }
 }
 
+// Whether the file comes out whole: its chain in the new FAT holds its
+// length, whatever its end mark says.
 bool Chain_Complete(TDriveHandler& D, const TVerzEintrag& e) {
-    if (D.Nfs == nullptr || D.Nfs->Fat == nullptr || e.GetStart() < 2)
-        return false;
-    auto chain = D.Nfs->Fat->Get_Chain(e.GetStart());
-    return chain != nullptr && chain->Complete;
+    return D.Recoverable_Bytes(e) >= e.GetLength();
 }
 
 // What the CHAIN column says: whether the chain has the clusters the length
-// needs, and whether it is a guess around other files' clusters (and how the
-// file's own structure judged it).
+// needs ("incomplete" where a copy comes out cut short), and whether it is a guess around other
+// files' clusters (and how the file's own structure judged it).
 const char* Chain_State(TDriveHandler& D, const TVerzEintrag& e) {
     const bool complete = Chain_Complete(D, e);
     const std::string& r = e.GetRetrieval();
@@ -227,9 +261,12 @@ bool List_Tree(TDriveHandler& D) {
     return !walk.Stopped;
 }
 
-RSummary Summarize(TDriveHandler& D, const std::string& Root) {
+// The figures of the tree; with Root (the copy's ROOT/), what the copy made
+// of each file, as it recorded it.
+RSummary Summarize(TDriveHandler& D, const std::string& Root, const std::string& Mask) {
     RSummary s;
     RTreeWalk walk;
+    OCopyLookup copied(D, Mask);
     Walk_Tree(D, 0, Root, 0, walk, [&](const TVerzEintrag& e, const std::string& path, int) {
         if (e.IsDir()) {
             ++s.Dirs;
@@ -243,67 +280,129 @@ RSummary Summarize(TDriveHandler& D, const std::string& Root) {
         // An empty file is made like any other: written or failed as they are.
         if (e.GetLength() == 0)
             ++s.Empty;
-        struct stat st;
-        if (!Root.empty() && D.NotWritten.count(path) == 0 && stat(path.c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode)) {
-            ++s.Written;
-            s.Bytes += st.st_size;
-        } else if (!Root.empty()) {
-            ++s.Failed;
+        if (Root.empty())
+            return;
+        if (!copied.Taken_On(e)) {
+            ++s.Masked;
+            return;
         }
+        const RCopied r = copied.Next(e, path);
+        if (r.State == ECopied::Failed) {
+            ++s.Failed;
+            return;
+        }
+        ++s.Written;
+        s.Bytes += r.Bytes;
+        s.Incomplete += r.State == ECopied::Incomplete;
+        s.Numbered += r.Numbered;
     });
     return s;
 }
 
+// The directory Rel ("/"-separated names; "" for Dest itself, which leaves
+// Out closed) below Dest, opened one name at a time without following a
+// link, into Out. False with the reason in Why.
+bool Open_Below(const OTargetDir& Dest, const std::string& Rel, OTargetDir& Out, std::string& Why) {
+    OTargetDir next;
+    const OTargetDir* from = &Dest;
+    for (std::size_t p = 0; p < Rel.size();) {
+        std::size_t q = Rel.find('/', p);
+        if (q == std::string::npos)
+            q = Rel.size();
+        bool made = false;
+        int err = 0;
+        if (!next.Open_Sub(*from, Rel.substr(p, q - p), false, made, err, Why))
+            return false;
+        Out = std::move(next);
+        from = &Out;
+        p = q + 1;
+    }
+    return true;
+}
+
 // Gives the copied files and directories their long names, innermost first
-// so that the paths of the outer ones stay valid.
-void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const std::string& Root) {
+// so that the paths of the outer ones stay valid. Only what this copy made
+// is renamed, each in its directory opened down from Dest without following
+// a link.
+void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const OTargetDir& Dest,
+                      const std::string& Root, const std::string& Mask) {
     struct RRename {
-        std::string From, Dir, Long;
+        std::string From, Long;
         int Depth;
     };
     std::vector<RRename> renames;
     RTreeWalk walk;
-    if (D.Nfs == nullptr || D.Nfs->LFN == nullptr)
+    if (D.Nfs == nullptr || D.Nfs->LFN == nullptr || !Dest.Is_Open())
         return;
-    Walk_Tree(D, 0, Root, 0, walk, [&](const TVerzEintrag& e, const std::string& path, int depth) {
-        std::string lfn = D.Nfs->LFN->Get_LFN(e.GetStart());
-        if (lfn.empty())
-            return;
-        renames.push_back({path, path.substr(0, path.rfind('/') + 1), lfn, depth});
-    });
+    OCopyLookup copied(D, Mask);
+    Walk_Tree(D, 0, Root, 0, walk,
+              [&](const TVerzEintrag& e, const std::string& path, int depth) {
+                  if (!copied.Taken_On(e))
+                      return;
+                  const RCopied r = copied.Next(e, path);
+                  if (r.State == ECopied::Failed || r.Path.empty())
+                      return; // not copied
+                  std::string lfn = D.Nfs->LFN->Get_LFN(e.GetStart());
+                  if (lfn.empty())
+                      return;
+                  renames.push_back({r.Path, lfn, depth});
+              });
+    // The entries of one directory stay together: a walk meets those of one
+    // depth directory by directory.
     std::stable_sort(renames.begin(), renames.end(),
                      [](const RRename& a, const RRename& b) { return a.Depth > b.Depth; });
+    const std::string below = Dest.Path() == "/" ? "/" : Dest.Path() + "/";
+    std::string openPath; // the directory held in `dir`
+    OTargetDir dir;
+    bool dirOk = false;
     for (const auto& r : renames) {
         std::string name;
         for (char c : Cp850_To_Utf8(r.Long))
             if (c != '/' && c != '\0')
                 name += c;
-        struct stat st;
-        if (lstat(r.From.c_str(), &st) != 0)
-            continue;  // not copied (masked out, failed)
-        std::string to = r.Dir + name;
+        const std::size_t slash = r.From.rfind('/');
+        const std::string parent = r.From.substr(0, slash), leaf = r.From.substr(slash + 1);
+        const std::string to = parent + "/" + name;
         if (name.empty() || name == "." || name == "..") {
             Host.Notify("***WARNING: long name of " + r.From + " unusable, short name kept");
             continue;
         }
-        if (to == r.From)
+        if (name == leaf || !r.From.starts_with(below))
             continue;
-        if (lstat(to.c_str(), &st) == 0) {
-            Host.Notify("***WARNING: " + to + " exists already, short name " + r.From + " kept");
-            continue;
+        if (parent != openPath) {
+            openPath = parent;
+            std::string why;
+            dir.Close();
+            dirOk = Open_Below(
+                Dest, parent.size() > below.size() ? parent.substr(below.size()) : "", dir, why);
+            if (!dirOk)
+                Host.Notify("***WARNING: can't rename in " + parent + ": " + why);
         }
+        if (!dirOk)
+            continue;
+        const OTargetDir& in = dir.Is_Open() ? dir : Dest;
         // A rename moves the time of the directory it is made in: the copy
         // gave that directory its entry's, which is put back.
-        struct stat dir;
-        const bool dated = lstat(r.Dir.c_str(), &dir) == 0;
-        if (std::rename(r.From.c_str(), to.c_str()) != 0) {
+        struct stat before;
+        const bool dated = fstat(in.Handle(), &before) == 0;
+        int rc = renameat2(in.Handle(), leaf.c_str(), in.Handle(), name.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && errno == EINVAL) {
+            // A file system without the flag: looked at first.
+            struct stat st;
+            errno = EEXIST;
+            rc = fstatat(in.Handle(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                     ? -1
+                     : renameat(in.Handle(), leaf.c_str(), in.Handle(), name.c_str());
+        }
+        if (rc != 0 && errno == EEXIST) {
+            Host.Notify("***WARNING: " + to + " exists already, short name " + r.From + " kept");
+        } else if (rc != 0) {
             Host.Notify("***WARNING: can't rename " + r.From + " to " + to + ": " + std::strerror(errno));
         } else {
             Host.Notify("Renamed " + r.From + " to " + to);
             if (dated) {
-                const struct timespec stamp[2] = {dir.st_atim, dir.st_mtim};
-                utimensat(AT_FDCWD, r.Dir.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+                const struct timespec stamp[2] = {before.st_atim, before.st_mtim};
+                futimens(in.Handle(), stamp);
             }
         }
     }
@@ -470,7 +569,7 @@ int Run_Unattended(const RCommandLine& L) {
             Say("vellomar: listing canceled\n");
             return EXIT_CANCELED;
         }
-        RSummary s = Summarize(*d, "");
+        RSummary s = Summarize(*d, "", L.Mask);
         std::fprintf(stderr, "%ld directories, %ld files (%ld by the FAT, %ld by contiguity)\n", s.Dirs, s.Files,
                      s.ByFat, s.ByContiguity);
         return saveFailed ? EXIT_USAGE : EXIT_OK;
@@ -481,26 +580,49 @@ int Run_Unattended(const RCommandLine& L) {
     d->Retrieve_from_FET(0, root, true, L.Mask);
     progress.End();
 
+    // The destination, opened once more for the batch and the long names:
+    // below it nothing is reached through a link.
+    OTargetDir dest;
+    bool batchFailed = false;
     {
-        TBufStream bat(to + "/LONGNAME.BAT", stCreate, 1024);
-        if (bat.Status != stOk || !Write_Lfn_Batch_Head(bat)) {
-            Say("vellomar: cannot write %s/LONGNAME.BAT\n", to);
+        const std::string batch = to + "/LONGNAME.BAT";
+        std::string why;
+        std::unique_ptr<TLfnBatchFile> bat;
+        if (dest.Open_Named(to, why))
+            bat = TLfnBatchFile::Create_In(dest, "LONGNAME.BAT", 1024, why);
+        if (bat == nullptr || !Write_Lfn_Batch_Head(*bat)) {
+            if (bat != nullptr)
+                Finish_Lfn_Batch(*bat, why);
+            Say("vellomar: cannot write %s: %s\n", batch, why);
+            batchFailed = true;
         } else {
             host.Notify("Creating LFN batch...");
-            d->Create_Lfn_Batch(bat);
+            d->Create_Lfn_Batch(*bat);
+            if (!Finish_Lfn_Batch(*bat, why)) {
+                Say("vellomar: %s was not written whole: %s\n", batch, why);
+                batchFailed = true;
+            }
         }
     }
-    // Counted at the short paths, before any long name is given.
-    RSummary s = Summarize(*d, root);
+    RSummary s = Summarize(*d, root, L.Mask);
     if (L.LongNames)
-        Apply_Long_Names(*d, host, root);
+        Apply_Long_Names(*d, host, dest, root, L.Mask);
     std::fprintf(stderr,
-                 "Recovered %ld directories and %ld files (%ld empty) into %s: %ld files, %lld bytes written; "
-                 "%ld chains confirmed by the FAT, %ld completed by contiguity; %ld files could not be written\n",
-                 s.Dirs, s.Files, s.Empty, root.c_str(), s.Written, s.Bytes, s.ByFat, s.ByContiguity, s.Failed);
-    if (host.WasCanceled) {
+                 "Recovered %ld directories and %ld files (%ld empty) into %s: "
+                 "%ld files, %lld bytes written (%ld incomplete, %ld under a numbered name); "
+                 "%ld chains confirmed by the FAT, %ld completed by contiguity; "
+                 "%ld files could not be written",
+                 s.Dirs, s.Files, s.Empty, root.c_str(), s.Written, s.Bytes, s.Incomplete,
+                 s.Numbered, s.ByFat, s.ByContiguity, s.Failed);
+    if (s.Masked > 0)
+        std::fprintf(stderr, "; %ld left out by the mask", s.Masked);
+    std::fprintf(stderr, "\n");
+    if (host.WasCanceled || d->CopyStopped) {
         Say("vellomar: copy canceled; what was copied stays\n");
         return EXIT_CANCELED;
     }
-    return saveFailed ? EXIT_USAGE : EXIT_OK;
+    if (saveFailed)
+        return EXIT_USAGE;
+    // Every file written whole, and the batch, or the status says otherwise.
+    return s.Failed > 0 || s.Incomplete > 0 || batchFailed ? EXIT_NOT_WHOLE : EXIT_OK;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/CopyOutcome.h"
 #include "drive/TNumberStatistic.h"
 #include "nfs/TDir.h"
 #include "nfs/TFat.h"
@@ -299,25 +300,60 @@ public:
     // Copies the files of Group that match FileMask (DOS wildcards, cut to 12
     // characters), empty ones too, into the host directory ToPath (ending in
     // "/"), and with IncludeSubs every group below it into a directory named
-    // by Target_Name. Each directory entered is made, with nothing in it
-    // too, and once its contents are written gets the date and time of the
-    // directory entry with Group's ID; one that lies on the disk being
-    // recovered or cannot be made is logged. The volume label is logged
-    // ("***IGNORING "), never made. Runs under WalkControl (reset by the
-    // caller; a cancel stops entering groups).
+    // by Target_Name. The directory that holds ToPath's directory is the
+    // destination: it is opened once (made when missing; it may be reached
+    // through links, the user named it), and everything below it is made
+    // relative to it, never through a symbolic link: a link found there is
+    // refused and logged, and nothing is written below it. Each directory
+    // entered is made, with nothing in it too, and once its contents are
+    // written gets the date and time of the directory entry with Group's
+    // ID; one that lies on the disk being recovered or cannot be made is
+    // logged, and so is each file that could have gone into it. A name this
+    // run made already in a directory is never written again: the later
+    // file or directory gets the first free numbered name (Numbered_Name).
+    // The volume label is logged ("***IGNORING "), never made. Runs under
+    // WalkControl (reset by the caller); a cancel (as a group is entered or
+    // during a file) or Yes to a question about a failed file stops the
+    // copy at once. Starts a new run: Copied holds its outcome afterwards.
     void Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
                            const std::string& FileMask);
     // Writes Entry's file (nullptr: nothing but the log line) to the host
-    // path Name, making its directory: the chain in the new FAT, one cluster
-    // at a time, cut to the length (an empty file for length 0), with the
-    // entry's date and time. A volume label is logged, not made (true). False
-    // when the directory cannot be made (logged), the file cannot be made
-    // (asked about), Name is no file or lies on the disk being recovered
-    // (logged), or the user stops after a write error.
+    // path Name, making its directory (links in that path are followed: the
+    // user named it): the chain in the new FAT, cut to the length (an empty
+    // file for length 0), with the entry's date and time. A new run of its
+    // own (Copied). The file is made anew: a regular file from an earlier
+    // run at Name is replaced, its other links left as they were; a
+    // symbolic link, a directory or any other kind of file at Name is
+    // refused. A chain shorter than the length leaves what it holds
+    // ("incomplete", logged). A volume label is logged, not made (true).
+    // False when nothing is left at Name: the directory cannot be made or
+    // Name is refused (logged, and told on ConsoleOut), the file cannot be
+    // made or a write fails (asked about once: Confirm with the system's
+    // error text; the part written is removed), or the copy is cancelled
+    // (the part written is removed).
     bool Copy_File(const TVerzEintrag* Entry, const std::string& Name);
-    // The targets Copy_File did not write whole: not made, refused, or a
-    // write failed (even where the user went on). Not stored.
-    std::set<std::string> NotWritten;
+
+    // The key of an entry in Copied: the host path its entry names
+    // (ToPath + Target_Name, as the copy walk builds it) and its 8.3 name.
+    static std::string Copy_Key(const std::string& HostPath, const TVerzEintrag& Entry);
+    // What became of each entry the last run (Retrieve_from_FET or
+    // Copy_File) took on: the files that match its mask and the
+    // directories, counted by Copy_Key in table order. Copy_File puts its
+    // one outcome, whatever it is. Not stored.
+    OCopyOutcome Copied;
+    // The last run stopped: cancelled, or Yes to a question. Not stored.
+    bool CopyStopped = false;
+
+    // The bytes of Entry's file that its chain in the new FAT holds, at most
+    // its length: what a copy of it gets (0 without a chain). Less than the
+    // length for a file that comes out incomplete.
+    std::int64_t Recoverable_Bytes(const TVerzEintrag& Entry);
+    // Name with the numbered suffix "~N" (N >= 1) at the end of its name
+    // part (before the last "."), the name part cut so that it stays within
+    // 8 characters, as a short name does: "DUP.TXT" and 1 give "DUP~1.TXT",
+    // "LONGNAME.TXT" and 12 give "LONGN~12.TXT". Names are UTF-8; characters
+    // are counted, not bytes.
+    static std::string Numbered_Name(const std::string& Name, int N);
     // Copies of the entries of group Grp in table order, owned by the caller
     // (never nullptr, possibly empty); cut short, with cmNomemoryForEntries
     // posted, when the free heap falls below 30000 bytes.
@@ -364,6 +400,22 @@ protected:
     // Reads the fields of the stream form into this object; false (S in
     // error) when the form is damaged.
     bool Load_Fields(TStream& S);
+
+private:
+    struct OCopyDir; // one open directory of a copy (TDriveHandler_Extract.cpp)
+    // One level of Retrieve_from_FET: Group's directory made as Name in
+    // Parent (nullptr: it could not be, nor anything below it), its files
+    // copied into it; the directory is the N-th entry under Key (Key "":
+    // the top, no entry).
+    void Retrieve_Level(Longint Group, const std::string& ToPath, OCopyDir* Parent,
+                        const std::string& Name, bool IncludeSubs, const std::string& FileMask,
+                        const std::string& Key, int N);
+    // The copy of Entry's file as Name in Dir (nullptr: its directory could
+    // not be made), whose key is Key (for messages); what became of it.
+    RCopied Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
+                      const std::string& Key);
+    // Logs Line and shows it on ConsoleOut: what an unattended run must tell.
+    void Tell(const std::string& Line);
 };
 
 // The raw record forms of the intermediate files.

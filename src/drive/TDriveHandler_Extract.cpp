@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "drive/TDriveHandler.h"
@@ -22,6 +25,7 @@
 #include "util/Heap.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
+#include "util/TargetDir.h"
 
 namespace {
 
@@ -34,13 +38,16 @@ void Log(const std::string& s) {
         Anwendung->Notify(s);
 }
 
-// Writes N bytes at Offset; the bytes that arrived.
+// Writes N bytes at Offset; the bytes that arrived. errno tells why the
+// rest did not.
 std::int64_t Write_At(int Fd, const Byte* B, std::int64_t N, std::int64_t Offset) {
     std::int64_t done = 0;
     while (done < N) {
         const ssize_t w = pwrite(Fd, B + done, static_cast<std::size_t>(N - done), Offset + done);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w == 0)
+            errno = EIO;
         if (w <= 0)
             break;
         done += w;
@@ -48,10 +55,10 @@ std::int64_t Write_At(int Fd, const Byte* B, std::int64_t N, std::int64_t Offset
     return done;
 }
 
-// Sets the date and time of the file Name to the packed DOS date and time
-// Time, read as local time; an impossible stamp (a zero date, say) or any
-// error leaves the file as it is.
-void ST(const std::string& Name, Longint Time) {
+// Sets the date and time of the open file or directory Fd to the packed DOS
+// date and time Time, read as local time; an impossible stamp (a zero date,
+// say) or any error leaves it as it is.
+void ST(int Fd, Longint Time) {
     const unsigned date = static_cast<std::uint32_t>(Time) >> 16;
     const unsigned time = static_cast<std::uint32_t>(Time) & 0xFFFF;
     struct tm t = {};
@@ -69,7 +76,7 @@ void ST(const std::string& Name, Longint Time) {
     if (s == static_cast<time_t>(-1))
         return;
     const struct timespec stamp[2] = {{s, 0}, {s, 0}};
-    utimensat(AT_FDCWD, Name.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+    futimens(Fd, stamp);
 }
 
 // The volume label names the volume: no file is made for it.
@@ -85,19 +92,15 @@ std::string Dir_Name(const std::string& ToPath) {
     return dir.empty() ? "." : dir;
 }
 
-// Makes the host directory Dir as the directory of a copied file is made;
-// false, logged, when it would lie on the disk being recovered or cannot be
-// made.
-bool Make_Target_Dir(const std::string& Dir) {
-    if (Path_On_Protected_Disk(Dir)) {
-        Log("***ERROR: " + Refused_On_Protected_Disk(Dir));
-        return false;
-    }
-    if (!Force_Path(Dir)) {
-        Log("***ERROR: can't create directory " + Dir);
-        return false;
-    }
-    return true;
+// Path split into the directory that holds it and its last component; the
+// last is "" when Path names no component of its own ("/", ".", "..").
+std::pair<std::string, std::string> Split_Path(const std::string& Path) {
+    const std::size_t slash = Path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+    std::string name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return {Path.empty() ? "." : Path, ""};
+    return {dir, name};
 }
 
 // The packed date and time of the directory whose entries form Group: the
@@ -120,7 +123,16 @@ bool Dir_Date_Time(TFileEntryTable& Fet, Longint Group, Longint& DateTime) {
     return false;
 }
 
+// Numbered names are tried up to this suffix; a directory that holds them
+// all is not made to hold another.
+constexpr int NUMBERED_NAME_MAX = 99999;
+
 } // namespace
+
+struct TDriveHandler::OCopyDir {
+    OTargetDir Dir;
+    std::set<std::string> Taken; // names this run made in it
+};
 
 std::string TDriveHandler::Target_Name(const std::string& DosName) {
     std::string safe = DosName;
@@ -136,138 +148,330 @@ std::string TDriveHandler::Target_Name(const std::string& DosName) {
     return Cp437_To_Utf8(safe);
 }
 
+std::string TDriveHandler::Numbered_Name(const std::string& Name, int N) {
+    const std::size_t dot = Name.rfind('.');
+    // A leading dot starts no extension.
+    const bool hasExt = dot != std::string::npos && dot > 0;
+    std::string base = hasExt ? Name.substr(0, dot) : Name;
+    const std::string ext = hasExt ? Name.substr(dot) : "";
+    const std::string suffix = "~" + std::to_string(N);
+    const std::size_t room = suffix.size() < 8 ? 8 - suffix.size() : 0;
+    // Cut after `room` characters: UTF-8 continuation bytes belong to the
+    // character before them.
+    std::size_t chars = 0, cut = 0;
+    for (; cut < base.size(); ++cut) {
+        if ((static_cast<Byte>(base[cut]) & 0xC0) == 0x80)
+            continue;
+        if (chars == room)
+            break;
+        ++chars;
+    }
+    base.resize(cut);
+    return base + suffix + ext;
+}
+
+std::string TDriveHandler::Copy_Key(const std::string& HostPath, const TVerzEintrag& Entry) {
+    return HostPath + '\0' + Entry.GetFullName();
+}
+
+std::int64_t TDriveHandler::Recoverable_Bytes(const TVerzEintrag& Entry) {
+    const std::int64_t length = Entry.GetLength() > 0 ? Entry.GetLength() : 0;
+    if (length == 0 || !Nfs || !Nfs->Fat)
+        return 0;
+    std::unique_ptr<TChain> chain = Nfs->Fat->Get_Chain(Entry.GetStart());
+    if (!chain)
+        return 0;
+    const std::int64_t held =
+        std::int64_t{chain->Cluster_Count()} * Buffered_Cluster_Sectors() * SECTOR_SIZE;
+    return held < length ? held : length;
+}
+
+void TDriveHandler::Tell(const std::string& Line) {
+    Log(Line);
+    if (ConsoleOut != nullptr) {
+        std::fprintf(ConsoleOut, "%s\n", Line.c_str());
+        std::fflush(ConsoleOut);
+    }
+}
+
 void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
                                       const std::string& AFileMask) {
     if (!Nfs || !Nfs->FET)
         return;
-    TFileEntryTable& fet = *Nfs->FET;
+    Copied.Clear();
+    CopyStopped = false;
     // ToPath is kept whole: a path cut short names another directory.
     const std::string fileMask = AFileMask.substr(0, FILE_MASK_MAX);
-    const bool outermost = WalkControl.RecDepth == 0;
-    if (!WalkControl.Enter(Group, ToPath, "Recovering group "))
+    const std::string dir = Dir_Name(ToPath);
+    const auto [destination, name] = Split_Path(dir);
+    OCopyDir top;
+    bool opened = false;
+    std::string why;
+    if (Path_On_Protected_Disk(dir))
+        Tell("***ERROR: " + Refused_On_Protected_Disk(dir));
+    else if (!(opened = top.Dir.Open_Named(destination, why)))
+        Tell("***ERROR: can't create directory " + dir + ": " + why);
+    Retrieve_Level(Group, ToPath, opened ? &top : nullptr, name, IncludeSubs, fileMask, "", 0);
+}
+
+void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCopyDir* Parent,
+                                   const std::string& Name, bool IncludeSubs,
+                                   const std::string& FileMask, const std::string& Key, int N) {
+    TFileEntryTable& fet = *Nfs->FET;
+    // The directory's own outcome, where it is not simply made at its path.
+    const auto put = [&](RCopied R) {
+        if (!Key.empty())
+            Copied.Put(Key, N, std::move(R));
+    };
+    if (!WalkControl.Enter(Group, ToPath, "Recovering group ")) {
+        put({});
         return;
-    // A sound table gives each entry once and one more per level.
-    if (outermost)
-        WalkControl.Limit_Steps(4 * (std::int64_t{fet.Count} + 1));
-    if (WalkControl.Work()) {
+    }
+    if (!WalkControl.Work()) {
+        put({});
+    } else {
         // Made before its contents, so that an empty directory comes back
-        // too; a failure is logged here, and each file fails on its own.
-        const std::string dir = Dir_Name(ToPath);
-        const bool made = Make_Target_Dir(dir);
+        // too; a failure is told here, and each file that would have gone
+        // into it on its own.
+        OCopyDir here;
+        OCopyDir* self = nullptr;
+        bool numbered = false;
+        if (Parent != nullptr && Name.empty()) {
+            self = Parent; // the destination itself
+        } else if (Parent != nullptr) {
+            for (int n = 0; n <= NUMBERED_NAME_MAX; ++n) {
+                const std::string name = n == 0 ? Name : Numbered_Name(Name, n);
+                if (Parent->Taken.count(name) != 0)
+                    continue;
+                bool made = false;
+                int err = 0;
+                std::string why;
+                if (here.Dir.Open_Sub(Parent->Dir, name, true, made, err, why)) {
+                    Parent->Taken.insert(name);
+                    self = &here;
+                    numbered = n > 0;
+                    break;
+                }
+                // A file of an earlier run with that name: the next number.
+                if (err == EEXIST && Target_Kind(Parent->Dir, name) == ETargetKind::File)
+                    continue;
+                Tell("***ERROR: can't create directory " + Parent->Dir.Path_Of(name) + ": " + why);
+                break;
+            }
+            if (self != nullptr && numbered)
+                Tell("***WARNING: " + Parent->Dir.Path_Of(Name) +
+                     " was made by this copy already: this directory is " + here.Dir.Path());
+        }
+        if (self == nullptr)
+            put({});
+        else if (numbered)
+            put({self->Dir.Path(), ECopied::Written, 0, true});
         Longint idx = 0;
         if (!fet.Search_Group(Group, idx)) {
             Log("***WARNING: group " + l2s(Group) + " (" + ToPath + ") not found");
         } else {
-            for (; WalkControl.Step(); ++idx) {
+            // Which entry of its key each is: keys hold the path, so the
+            // count of one directory is the count of the whole walk.
+            std::map<std::string, int> met;
+            for (;; ++idx) {
                 std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
                 if (!fe || fe->GetGroup() != Group)
                     break;
                 if (Is_Volume_Label(*fe)) {
                     Log("***IGNORING " + fe->Info());
-                } else if (fe->IsDir()) {
-                    if (IncludeSubs)
-                        Retrieve_from_FET(fe->GetID(),
-                                          ToPath + Target_Name(fe->GetFullName()) + "/",
-                                          IncludeSubs, fileMask);
-                } else if (Match_Mask(fileMask, fe->GetFullName())) {
-                    Copy_File(fe.get(), ToPath + Target_Name(fe->GetFullName()));
+                    continue;
                 }
+                const bool file = !fe->IsDir();
+                if (file ? !Match_Mask(FileMask, fe->GetFullName()) : !IncludeSubs)
+                    continue;
+                const std::string name = Target_Name(fe->GetFullName());
+                const std::string key = Copy_Key(ToPath + name, *fe);
+                const int n = met[key]++;
+                // A cancel stops the copy at once, not only the entering of
+                // groups: what is left of the list is not copied, only
+                // counted as not written.
+                if (CopyStopped || WalkControl.ReturnTo == 0)
+                    Copied.Put(key, n, {});
+                else if (file) {
+                    RCopied r = Copy_Into(*fe, self, name, key);
+                    if (r.State != ECopied::Written || r.Numbered)
+                        Copied.Put(key, n, std::move(r));
+                } else
+                    Retrieve_Level(fe->GetID(), ToPath + name + "/", self, name, IncludeSubs,
+                                   FileMask, key, n);
             }
         }
+        Copied.Group_Done(Group);
         // Last: every file or directory made in it moved its time.
         Longint stamp = 0;
-        if (made && Dir_Date_Time(fet, Group, stamp))
-            ST(dir, stamp);
+        if (self != nullptr && Dir_Date_Time(fet, Group, stamp))
+            ST(self->Dir.Handle(), stamp);
     }
     WalkControl.Leave();
-    if (outermost)
-        WalkControl.Limit_Steps(-1);
 }
 
 bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name) {
-    auto fail = [&] {
-        NotWritten.insert(Name);
-        return false;
-    };
+    Copied.Clear();
+    CopyStopped = false;
     if (Entry != nullptr && Is_Volume_Label(*Entry)) {
         Log("***IGNORING " + Entry->Info());
         return true;
     }
+    const std::string key = Entry != nullptr ? Copy_Key(Name, *Entry) : Name;
+    auto fail = [&] {
+        Copied.Put(key, 0, {});
+        return false;
+    };
     // Before any directory is made for it.
     if (Path_On_Protected_Disk(Name)) {
-        Log("***ERROR: " + Refused_On_Protected_Disk(Name));
+        Tell("***ERROR: " + Refused_On_Protected_Disk(Name));
         return fail();
     }
-    const std::size_t slash = Name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : Name.substr(0, slash);
-    if (!Force_Path(dir)) {
-        Log("***ERROR: can't create directory " + dir);
+    const auto [dir, name] = Split_Path(Name);
+    OCopyDir target;
+    std::string why;
+    if (!target.Dir.Open_Named(dir, why)) {
+        Tell("***ERROR: can't create directory " + dir + ": " + why);
         return fail();
     }
-    Log("Copying " + Name + "...");
-    if (Entry == nullptr)
+    if (Entry == nullptr) {
+        Log("Copying " + Name + "...");
         return true;
-    const Longint heap = MemAvail();
+    }
+    if (name.empty()) {
+        Tell("***ERROR: " + Name + " names no file, not written");
+        return fail();
+    }
+    RCopied r = Copy_Into(*Entry, &target, name, key);
+    const bool left = r.State != ECopied::Failed;
+    Copied.Put(key, 0, std::move(r));
+    return left;
+}
 
-    // Not truncated before it is known what the name stands for: it may be
-    // the disk being recovered, or something that is not a file at all (a
-    // FIFO would block an open for writing; O_NONBLOCK makes it fail).
-    const int fd =
-        open(Name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+RCopied TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
+                                 const std::string& Key) {
+    RCopied record;
+    if (Dir == nullptr) {
+        Tell("***ERROR: " + Key.substr(0, Key.find('\0')) +
+             " not written: its directory could not be made");
+        return record;
+    }
+    const std::string wanted = Dir->Dir.Path_Of(Name);
+    Log("Copying " + wanted + "...");
+
+    // The name: its own, unless this run made it already; a regular file
+    // of an earlier run is replaced, anything else there is left alone.
+    int fd = -1;
+    std::string name;
+    for (int n = 0; n <= NUMBERED_NAME_MAX && fd < 0; ++n) {
+        name = n == 0 ? Name : Numbered_Name(Name, n);
+        if (Dir->Taken.count(name) != 0)
+            continue;
+        fd = Create_File_At(Dir->Dir, name);
+        if (fd >= 0)
+            break;
+        const int err = errno;
+        const std::string path = Dir->Dir.Path_Of(name);
+        if (err != EEXIST) {
+            const int code = Dos_Error_From_Errno(err, path.c_str());
+            if (Confirm("Error " + i2s(static_cast<Integer>(code)) + " creating file " + path +
+                        ": " + std::strerror(err) + " Cancel?")) {
+                CopyStopped = true;
+                WalkControl.ReturnTo = 0;
+            }
+            return record;
+        }
+        std::string why;
+        switch (Target_Kind(Dir->Dir, name)) {
+        case ETargetKind::Directory:
+            continue;
+        case ETargetKind::Link:
+            Tell("***ERROR: " + path + " is a symbolic link, not followed; not written");
+            return record;
+        case ETargetKind::Other:
+            Tell("***ERROR: " + path + " is not a file, not written");
+            return record;
+        default:
+            fd = Replace_File_At(Dir->Dir, name, why);
+            if (fd < 0) {
+                Tell("***ERROR: " + path + " not written: " + why);
+                return record;
+            }
+        }
+    }
     if (fd < 0) {
-        const int code = Dos_Error_From_Errno(errno, Name.c_str());
-        Confirm("Error " + i2s(static_cast<Integer>(code)) + " creating file " + Name + " Cancel?");
-        return fail();
+        Tell("***ERROR: " + wanted + " not written: no free numbered name");
+        return record;
     }
-    struct stat st;
-    std::string refusal;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        refusal = "***ERROR: " + Name + " is not a file, not written";
-    else if (On_Protected_Disk(st))
-        refusal = "***ERROR: " + Refused_On_Protected_Disk(Name);
-    else if (ftruncate(fd, 0) != 0)
-        refusal = "***ERROR: " + Name + " cannot be emptied, not written";
-    if (!refusal.empty()) {
-        close(fd);
-        Log(refusal);
-        return fail();
+    Dir->Taken.insert(name);
+    const std::string target = Dir->Dir.Path_Of(name);
+    if (name != Name) {
+        record.Numbered = true;
+        Tell("***WARNING: " + wanted + " was written by this copy already: this file is " + target);
     }
 
-    bool result = true;
-    bool asked = false;
-    std::string shortfall;
-    const std::int64_t length = Entry->GetLength() > 0 ? Entry->GetLength() : 0;
+    int writeError = 0;
+    bool canceled = false, noChain = false;
+    std::int64_t offset = 0;
+    const std::int64_t length = Entry.GetLength() > 0 ? Entry.GetLength() : 0;
+    const Longint heap = MemAvail();
     if (length > 0 && Buffered_Cluster_Sectors() > 0) {
         std::unique_ptr<TChain> chain =
-            Nfs && Nfs->Fat ? Nfs->Fat->Get_Chain(Entry->GetStart()) : nullptr;
-        if (!chain)
-            shortfall = "***WARNING: no chain for " + Name + ", an empty file is left";
-        // Each piece at its own offset: after a failed write the later
-        // clusters still land where they belong.
-        const std::int64_t offset =
-            !chain ? 0 : Read_Chain(*chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
-                if (Write_At(fd, Data, Count, At) == Count)
-                    return true;
-                asked = true;
-                result = !Confirm("Error writing to " + Name + " Cancel?");
-                return result;
-            });
-        if (chain && offset < length && result)
-            shortfall = "***WARNING: the chain of " + Name + " ends after " +
-                        std::to_string(offset) + " of " + std::to_string(length) + " bytes";
+            Nfs && Nfs->Fat ? Nfs->Fat->Get_Chain(Entry.GetStart()) : nullptr;
+        noChain = !chain;
+        // The application is asked before each piece: a cancel stops a large
+        // file within one piece (at most RUN_READ_BYTES).
+        if (chain)
+            offset = Read_Chain(*chain, length,
+                                [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
+                                    if (Anwendung != nullptr && Anwendung->Canceled()) {
+                                        canceled = true;
+                                        return false;
+                                    }
+                                    if (Write_At(fd, Data, Count, At) == Count)
+                                        return true;
+                                    writeError = errno != 0 ? errno : EIO;
+                                    return false;
+                                });
     }
-    close(fd);
-    if (asked)
-        NotWritten.insert(Name); // some of it is missing, whatever the answer
-    ST(Name, Entry->GetDateTime());
     // Boxes and log lines are kept by the application: compared before them.
-    if (!asked && MemAvail() != heap)
+    const bool heapKept = MemAvail() == heap;
+    if (writeError == 0 && !canceled) {
+        ST(fd, Entry.GetDateTime());
+        // Where the data goes to a server, a failed write may only show here.
+        if (close(fd) != 0 && errno != EINTR)
+            writeError = errno;
+    } else {
+        close(fd);
+    }
+    if (writeError != 0 || canceled) {
+        // A part of a file passes for the file: it goes.
+        const bool removed = unlinkat(Dir->Dir.Handle(), name.c_str(), 0) == 0;
+        Dir->Taken.erase(name);
+        const std::string fate =
+            removed ? "the partial file is removed" : "the partial file could not be removed";
+        if (canceled) {
+            Log("***Copy of " + target + " canceled: " + fate);
+            CopyStopped = true;
+            WalkControl.ReturnTo = 0;
+        } else if (Confirm("Error writing to " + target + ": " + std::strerror(writeError) + "; " +
+                           fate + ". Cancel?")) {
+            CopyStopped = true;
+            WalkControl.ReturnTo = 0;
+        }
+        return record;
+    }
+    if (!heapKept)
         Log("***WARNING: Copy_File: memory size mismatch");
-    if (!shortfall.empty())
-        Log(shortfall);
-    return result;
+    record.Path = target;
+    record.Bytes = offset;
+    record.State = offset < length ? ECopied::Incomplete : ECopied::Written;
+    if (noChain)
+        Tell("***WARNING: no chain for " + target + ", an empty file is left: kept incomplete");
+    else if (offset < length)
+        Tell("***WARNING: the chain of " + target + " ends after " + std::to_string(offset) +
+             " of " + std::to_string(length) + " bytes: kept incomplete");
+    return record;
 }
 
 std::unique_ptr<TCollection> TDriveHandler::Get_File_List(Longint Grp) {

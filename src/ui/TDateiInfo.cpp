@@ -38,6 +38,16 @@ std::string Datei_Info_Report(TDriveHandler& Drive, const TVerzEintrag& Entry, s
          CRLF;
     r += "Methode:     " + Entry.GetRetrieval() + CRLF;
     r += "How found:      " + Retrieval_Words(Entry.GetRetrieval(), Entry.IsDir()) + CRLF;
+    // Whether a copy comes out whole: the chain may end before the length.
+    if (!Entry.IsDir() && Entry.GetLength() > 0) {
+        const std::int64_t held = Drive.Recoverable_Bytes(Entry);
+        r += "Contents:       " +
+             (held >= Entry.GetLength()
+                  ? std::string("complete")
+                  : "incomplete, the chain holds " + std::to_string(held) + " of " +
+                        std::to_string(Entry.GetLength()) + " bytes") +
+             CRLF;
+    }
     std::unique_ptr<TChain> chain = Drive.Nfs != nullptr && Drive.Nfs->Fat != nullptr
                                         ? Drive.Nfs->Fat->Get_Chain(Entry.GetStart())
                                         : nullptr;
@@ -74,8 +84,9 @@ std::string Datei_Info_Report(TDriveHandler& Drive, const TVerzEintrag& Entry, s
     return r;
 }
 
+// Tall enough that the chain's first line shows beneath the report's head.
 TDateiInfo::TDateiInfo(TDriveHandler* Drive, const TVerzEintrag* Entry)
-    : TDialog(TRect(10, 5, 71, 20), Entry != nullptr ? Entry->GetFullName() : std::string()) {
+    : TDialog(TRect(10, 4, 71, 20), Entry != nullptr ? Entry->GetFullName() : std::string()) {
     if (Drive == nullptr || Entry == nullptr)
         return;
     TScrollBar* h = StandardScrollBar(sbHorizontal | sbHandleKeyboard);

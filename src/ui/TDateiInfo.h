@@ -1,7 +1,8 @@
 #pragma once
 // The information dialog of one file of the virtual drive: attributes,
-// date, time, length, start, group, id, long name, retrieval method and the
-// cluster chain, six clusters a line.
+// date, time, length, start, group, id, long name, retrieval method, whether
+// a copy of the file comes out whole, and the cluster chain, six clusters a
+// line.
 
 #include <cstddef>
 #include <string>

@@ -4,10 +4,12 @@
 // run, and the long-name batch.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -611,6 +613,30 @@ TEST_F(TDrAppRecoveryFileTest, LongNameBatchHasTheHeadAndARenPerLongName) {
             }
             EXPECT_GT(renames, 100); // the ledger alone has 180
         }
+        App.reset();
+    }
+    // A batch the disk takes only in part (a file size limit stands for a
+    // full disk): told with the system's reason, not closed in silence.
+    {
+        SCOPED_TRACE("cut short");
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        BeforeCommand = [&](Word C) {
+            if (C != cmCreateLFN)
+                return;
+            struct rlimit small = old;
+            small.rlim_cur = 512;
+            setrlimit(RLIMIT_FSIZE, &small);
+        };
+        const bool played = Play_File_Command(img->Path, cmCreateLFN, true, name, nullptr, false,
+                                              {{ASK_LFN, name}});
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        BeforeCommand = nullptr;
+        ASSERT_TRUE(played);
+        Expect_Boxes({ASK_LFN, "Error writing file " + name + ": File too large"}, "cut short");
+        EXPECT_EQ(std::filesystem::file_size(name), 512u);
         App.reset();
     }
 }

@@ -172,11 +172,13 @@ TEST(Unattended, UsageErrorsAndDisksWithoutAStructure) {
     EXPECT_EQ(help.Exit, 0);
     EXPECT_NE(help.Out.find("--recover"), std::string::npos);
     EXPECT_NE(help.Out.find("read-only"), std::string::npos);
+    EXPECT_NE(help.Out.find("4 recovered, but some file was not"), std::string::npos) << help.Out;
     EXPECT_EQ(Run_Vellomar("--version").Out, "V1.19\n");
 }
 
 // A destination that takes no file beyond 100 KiB (as a full disk would
-// refuse the rest): the files cut short are counted as not written.
+// refuse the rest): the files cut short are counted as not written, told
+// once each, removed, and the status says not everything was written.
 TEST(Unattended, FilesCutShortByTheDestinationAreNotCountedAsWritten) {
     std::string why;
     const RDiskImage* img = Disk_Image(8, "boot", &why);
@@ -196,11 +198,19 @@ TEST(Unattended, FilesCutShortByTheDestinationAreNotCountedAsWritten) {
     // writes fail instead.
     RRun r = Run_Program("bash -c \"trap '' XFSZ; ulimit -f 100; exec " + std::string(VM_VELLOMAR) +
                          " --recover '" + img->Path + "' --to '" + dir.Path + "'\"");
-    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Exit, 4) << r.Err;
     EXPECT_NE(r.Err.find(" " + std::to_string(files - larger) + " files, "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("; " + std::to_string(larger) + " files could not be written"),
               std::string::npos)
         << r.Err;
+    int told = 0;
+    for (std::size_t at = 0; (at = r.Err.find(": File too large; the partial file is removed.",
+                                              at)) != std::string::npos;
+         ++at)
+        ++told;
+    EXPECT_EQ(told, larger) << r.Err;
+    for (const auto& f : fs::recursive_directory_iterator(dir.File("ROOT")))
+        EXPECT_FALSE(f.is_regular_file() && f.file_size() >= LIMIT) << f.path();
 }
 
 // A card quick-formatted after use and written again: the live files come

@@ -2,9 +2,10 @@
 // group walk with masks and sub-directories, names from a damaged disk, the
 // disk being recovered as a target, write errors and the file lists.
 
-#include <cstring>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -34,12 +35,12 @@ struct ExtractTest : testing::Test {
     void SetUp() override { WalkControl.Reset(); }
 
     // Every file and directory below Root, as paths relative to it
-    // (directories end in "/").
+    // (directories end in "/", symbolic links in "@").
     static std::set<std::string> Tree(const std::string& Root) {
         std::set<std::string> s;
         for (const auto& e : fs::recursive_directory_iterator(Root)) {
-            std::string rel = fs::relative(e.path(), Root).string();
-            s.insert(e.is_directory() ? rel + "/" : rel);
+            std::string rel = e.path().lexically_relative(Root).string();
+            s.insert(e.is_symlink() ? rel + "@" : e.is_directory() ? rel + "/" : rel);
         }
         return s;
     }
@@ -50,6 +51,23 @@ struct ExtractTest : testing::Test {
         return false;
     }
 };
+
+// The outcomes the last copy kept one by one: every one but a file or
+// directory written whole where its entry names it.
+std::vector<RCopied> Puts(const TDriveHandler& D) {
+    std::vector<RCopied> all;
+    for (const auto& [key, outcomes] : D.Copied.All_Puts())
+        for (const auto& [n, o] : outcomes)
+            all.push_back(o);
+    return all;
+}
+
+int Failed(const TDriveHandler& D) {
+    int n = 0;
+    for (const RCopied& o : Puts(D))
+        n += o.State == ECopied::Failed;
+    return n;
+}
 
 time_t Local(int y, int mo, int d, int h, int mi, int s) {
     struct tm t = {};
@@ -92,13 +110,23 @@ TEST_F(ExtractTest, CopyFileFollowsTheChainCutToTheLength) {
                   TNfsVolume::Expected(used, static_cast<std::size_t>(c.Length)));
         EXPECT_TRUE(Logged_Prefix(c.Warning[0] != 0 ? c.Warning : "Copying "));
         EXPECT_TRUE(c.Warning[0] != 0 || !Logged_Prefix("***WARNING"));
+        // A chain that ends first leaves an incomplete file, known before
+        // the copy too.
+        const std::int64_t held = std::min<std::int64_t>(c.Length, 2048 * std::int64_t(c.Used));
+        EXPECT_EQ(v.D->Recoverable_Bytes(e), held);
+        ASSERT_EQ(Puts(*v.D).size(), 1u); // Copy_File keeps its one outcome
+        const RCopied outcome = Puts(*v.D).at(0);
+        EXPECT_EQ(outcome.State, c.Warning[0] != 0 ? ECopied::Incomplete : ECopied::Written);
+        EXPECT_EQ(outcome.Bytes, held);
+        EXPECT_EQ(outcome.Path, target);
         struct stat st;
         ASSERT_EQ(stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtime, Local(1998, 3, 5, 14, 22, 10)); // the entry's stamp, local time
     }
 }
 
-// Decided change: a target directory that cannot be made is reported.
+// Decided change: a target directory that cannot be made is reported, with
+// the system's reason.
 TEST_F(ExtractTest, ATargetDirectoryThatCannotBeMadeIsLogged) {
     TNfsVolume v;
     TVerzEintrag e(Make_File("A       TXT", 10, 100).data());
@@ -106,7 +134,8 @@ TEST_F(ExtractTest, ATargetDirectoryThatCannotBeMadeIsLogged) {
     TScratchDir::Put_File(Dir.File("blocker"), "a file where a directory should be");
     const std::string target = Dir.File("blocker/sub/A.TXT");
     EXPECT_FALSE(v.D->Copy_File(&e, target));
-    EXPECT_TRUE(Host.Logged("***ERROR: can't create directory " + Dir.File("blocker/sub")));
+    EXPECT_TRUE(Host.Logged("***ERROR: can't create directory " + Dir.File("blocker/sub") +
+                            ": Not a directory"));
     EXPECT_FALSE(Logged_Prefix("Copying "));
 }
 
@@ -264,7 +293,7 @@ TEST_F(ExtractTest, TheVolumeLabelIsNeverMadeAFile) {
     EXPECT_FALSE(fs::exists(Dir.File("MY DISK")));
     EXPECT_TRUE(Logged_Prefix("***IGNORING MY DISK "));
     EXPECT_FALSE(Logged_Prefix("Copying "));
-    EXPECT_TRUE(v.D->NotWritten.empty());
+    EXPECT_TRUE(Puts(*v.D).empty());
 }
 
 // A directory that cannot be made, or would lie on the disk being
@@ -288,7 +317,8 @@ TEST_F(ExtractTest, AnEmptyDirectoryThatCannotBeMadeIsLogged) {
     const struct {
         std::string To, Line;
     } cases[] = {
-        {Dir.File("blocker/VOID/"), "***ERROR: can't create directory " + Dir.File("blocker/VOID")},
+        {Dir.File("blocker/VOID/"),
+         "***ERROR: can't create directory " + Dir.File("blocker/VOID") + ": Not a directory"},
         {image + "/", "***ERROR: " + image + " lies on the disk being recovered, not written"},
         {Dir.File("link/"),
          "***ERROR: " + Dir.File("link") + " lies on the disk being recovered, not written"},
@@ -384,52 +414,277 @@ TEST_F(ExtractTest, TheDiskBeingRecoveredIsNeverWritten) {
     Clear_Disk_Sources();
 }
 
-TEST_F(ExtractTest, WriteErrorsAreAskedAboutAndLaterClustersKeepTheirPlace) {
-    struct RCase {
-        const char* Answers; // to "Cancel?"
-        bool Result;
-        int Questions;
-    } cases[] = {
-        {"y\n", false, 1},   // stop: the part written so far stays
-        {"n\nn\n", true, 2}, // go on: the next piece (cluster 13) fails too
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Answers);
+// A file size limit makes writes beyond 3000 bytes fail (EFBIG), as a full
+// destination would; restored when it goes.
+struct RFileSizeLimit {
+    struct rlimit Old;
+    void (*OldHandler)(int);
+    explicit RFileSizeLimit(rlim_t Bytes) {
+        getrlimit(RLIMIT_FSIZE, &Old);
+        struct rlimit small = Old;
+        small.rlim_cur = Bytes;
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~RFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+};
+
+// What the console form of the questions said, and the answers it read.
+struct RConsole {
+    std::string Answers;
+    FILE* In = nullptr;
+    char* Said = nullptr;
+    std::size_t SaidSize = 0;
+    FILE* Out = nullptr;
+    RConsole(TDriveHandler& D, const std::string& A) : Answers(A) {
+        In = fmemopen(Answers.data(), Answers.size() + 1, "r");
+        Out = open_memstream(&Said, &SaidSize);
+        D.ConsoleIn = In;
+        D.ConsoleOut = Out;
+    }
+    // Everything written on ConsoleOut; closes both.
+    std::string Text() {
+        std::fclose(In);
+        std::fclose(Out);
+        std::string s = Said;
+        std::free(Said);
+        return s;
+    }
+};
+
+int Count(const std::string& Text, const std::string& What) {
+    int n = 0;
+    for (std::size_t at = 0; (at = Text.find(What, at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+// Decided change: a write that fails is asked about once per file, with the
+// system's reason, and the part written goes; the run goes on to the next
+// file unless the answer is Yes (cancel). Before, the question came once per
+// piece and the part stayed, passing for the file.
+TEST_F(ExtractTest, AFailedWriteIsAskedAboutOnceAndThePartGoes) {
+    {
         TNfsVolume v;
         TVerzEintrag e(Make_File("BIG     DAT", 10, 5000).data());
         // Clusters 10 and 11 are read and written as one piece, 13 as another.
         v.Raw_File(e, 0, {10, 11, 13});
-        std::string answers = c.Answers;
-        FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        v.D->ConsoleIn = in;
+        RConsole console(*v.D, "n\n");
+        const std::string target = Dir.File("BIG.DAT");
+        bool result = true;
+        {
+            RFileSizeLimit limit(3000);
+            result = v.D->Copy_File(&e, target);
+        }
+        const std::string said = console.Text();
+        EXPECT_FALSE(result);
+        EXPECT_EQ(Count(said, "Cancel?"), 1) << said;
+        EXPECT_EQ(Count(said, "Error writing to " + target +
+                                  ": File too large; the partial file "
+                                  "is removed. Cancel?"),
+                  1)
+            << said;
+        EXPECT_FALSE(fs::exists(target));
+        ASSERT_EQ(Puts(*v.D).size(), 1u);
+        EXPECT_EQ(Puts(*v.D).at(0).State, ECopied::Failed);
+    }
+    // In a walk: two files too large for the limit and a small one. No goes
+    // on (one question for each large file), Yes stops at the first.
+    struct RCase {
+        const char* Answers;
+        int Questions;
+    } cases[] = {{"n\nn\n", 2}, {"y\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answers);
+        TNfsVolume v;
+        v.Root();
+        v.File(Make_File("BIG1    DAT", 10, 5000), 0, {10, 11, 13});
+        v.File(Make_File("BIG2    DAT", 20, 5000), 0, {20, 21, 23});
+        v.File(Make_File("SMALL   TXT", 30, 100), 0, {30});
+        v.Sorted();
+        RConsole console(*v.D, c.Answers);
+        TScratchDir dest;
+        {
+            RFileSizeLimit limit(3000);
+            WalkControl.Reset();
+            v.D->Retrieve_from_FET(0, dest.File("ROOT/"), true, "*.*");
+        }
+        const std::string said = console.Text();
+        EXPECT_EQ(Count(said, "Cancel?"), c.Questions) << said;
+        EXPECT_FALSE(fs::exists(dest.File("ROOT/BIG1.DAT")));
+        EXPECT_FALSE(fs::exists(dest.File("ROOT/BIG2.DAT")));
+        EXPECT_EQ(v.D->CopyStopped, c.Questions == 1);
+        if (c.Questions == 2) {
+            EXPECT_EQ(TScratchDir::Contents(dest.File("ROOT/SMALL.TXT")),
+                      TNfsVolume::Expected({30}, 100));
+        }
+    }
+}
+
+// A cancel while a file is copied stops within one piece: the part written
+// goes, the file counts as not written, and the walk copies nothing more.
+TEST_F(ExtractTest, ACancelDuringAFileStopsAndThePartGoes) {
+    // Four runs of one cluster: four pieces, the application asked before
+    // each; the walk's entry into the group asks once too.
+    TNfsVolume v;
+    v.Root();
+    v.File(Make_File("BIG1    DAT", 10, 4 * 2048), 0, {10, 12, 14, 16});
+    v.File(Make_File("BIG2    DAT", 20, 4 * 2048), 0, {20, 22, 24, 26});
+    v.Sorted();
+    Host.CancelAfter = 2;
+    const std::string dest = Dir.File("dest");
+    v.D->Retrieve_from_FET(0, dest + "/ROOT/", true, "*.*");
+    EXPECT_EQ(Tree(dest), (std::set<std::string>{"ROOT/"}));
+    EXPECT_TRUE(v.D->CopyStopped);
+    int canceled = 0, copying = 0;
+    for (const auto& l : Host.Lines) {
+        canceled += l.starts_with("***Copy of " + dest + "/ROOT/BIG") &&
+                    l.ends_with(".DAT canceled: the partial file is removed");
+        copying += l.starts_with("Copying ");
+    }
+    EXPECT_EQ(canceled, 1);
+    EXPECT_EQ(copying, 1); // the other file is never begun
+    EXPECT_EQ(Failed(*v.D), 2); // the one cancelled and the one never begun
+}
+
+// Symbolic links planted below the destination are never followed: a link
+// where a directory or a file would be made is refused and logged, its
+// target stays as it was, and nothing is written below it. The destination
+// the user named may itself be a link.
+TEST_F(ExtractTest, LinksPlantedBelowTheDestinationAreRefused) {
+    TScratchDir outside;
+    TScratchDir::Put_File(outside.File("PIC.RAW"), "mine");
+    ASSERT_EQ(mkdir(outside.File("docs").c_str(), 0777), 0);
+    struct RCase {
+        const char* What;
+        std::string Plant; // the link's path below the destination
+        std::string Target;
+        std::set<std::string> Tree; // below the destination afterwards
+    } cases[] = {
+        {"a directory",
+         "ROOT/DOCS",
+         outside.File("docs"),
+         {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/EMPTY.TXT", "ROOT/PIC.RAW", "ROOT/DOCS@",
+          "ROOT/LOGS/", "ROOT/LOGS/RUN.LOG"}},
+        {"a file",
+         "ROOT/PIC.RAW",
+         outside.File("PIC.RAW"),
+         {"ROOT/", "ROOT/AUTOEXEC.BAT", "ROOT/EMPTY.TXT", "ROOT/PIC.RAW@", "ROOT/DOCS/",
+          "ROOT/DOCS/REPORT.DOC", "ROOT/DOCS/NOTE.TXT", "ROOT/DOCS/OLD/", "ROOT/DOCS/OLD/DEEP.DOC",
+          "ROOT/LOGS/", "ROOT/LOGS/RUN.LOG"}},
+        {"the top directory", "ROOT", outside.File("docs"), {"ROOT@"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TNfsVolume v;
+        Build_Tree(v);
+        TScratchDir real;
+        if (c.Plant != "ROOT") {
+            ASSERT_EQ(mkdir(real.File("ROOT").c_str(), 0777), 0);
+        }
+        ASSERT_EQ(symlink(c.Target.c_str(), real.File(c.Plant).c_str()), 0);
+        // The user names the destination through a link of their own.
+        const std::string named = Dir.File("named");
+        ASSERT_EQ(symlink(real.Path.c_str(), named.c_str()), 0);
+        Host.Lines.clear();
         char* said = nullptr;
         std::size_t saidSize = 0;
         FILE* out = open_memstream(&said, &saidSize);
         v.D->ConsoleOut = out;
-        const std::string target = Dir.File("BIG.DAT");
-        // A file size limit makes the first piece's write come up short.
-        struct rlimit old;
-        getrlimit(RLIMIT_FSIZE, &old);
-        struct rlimit small = old;
-        small.rlim_cur = 3000;
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        const bool result = v.D->Copy_File(&e, target);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        std::fclose(in);
+        WalkControl.Reset();
+        v.D->Retrieve_from_FET(0, named + "/ROOT/", true, "*.*");
         std::fclose(out);
-        std::string question = said;
+        const std::string told = said;
         std::free(said);
-        EXPECT_EQ(result, c.Result);
-        int asked = 0;
-        for (std::size_t at = 0; (at = question.find("Error writing to " + target + " Cancel?",
-                                                     at)) != std::string::npos;
-             ++at)
-            ++asked;
-        EXPECT_EQ(asked, c.Questions);
-        EXPECT_EQ(TScratchDir::Contents(target), TNfsVolume::Expected({10, 11}, 3000));
+        EXPECT_EQ(Tree(real.Path), c.Tree);
+        EXPECT_EQ(Tree(outside.Path), (std::set<std::string>{"PIC.RAW", "docs/"}));
+        EXPECT_EQ(TScratchDir::Contents(outside.File("PIC.RAW")), "mine");
+        const std::string line = "***ERROR: " + named + "/" + c.Plant;
+        EXPECT_NE(told.find(line), std::string::npos) << told;
+        EXPECT_TRUE(std::any_of(Host.Lines.begin(), Host.Lines.end(), [&](const std::string& l) {
+            return l.find(named + "/" + c.Plant) != std::string::npos &&
+                   l.find("symbolic link, not followed") != std::string::npos;
+        }));
+        // Every file and directory that would have gone there is not
+        // written.
+        EXPECT_EQ(Failed(*v.D), c.Plant == "ROOT" ? 10 : c.Plant == "ROOT/DOCS" ? 5 : 1);
+        ASSERT_EQ(unlink(named.c_str()), 0);
     }
+}
+
+// Two entries of one directory with the same name (a damaged table has
+// them): the second never overwrites the first but gets the first free
+// numbered name, a directory as a file. A run into the same destination
+// again writes the same names: what an earlier run wrote is replaced, made
+// anew, so another link to it keeps its bytes.
+TEST_F(ExtractTest, NamesTakenByThisRunGetNumbersAndEarlierRunsAreReplaced) {
+    TNfsVolume v;
+    v.Root();
+    v.File(Make_File("DUP     TXT", 10, 220), 0, {10});
+    v.File(Make_File("DUP     TXT", 11, 120), 0, {11});
+    v.File(Make_File("SAME       ", 12, 50), 0, {12});
+    v.File(Make_File("SAME       ", 20, 0, faDirectory), 0);
+    v.File(Make_File("INNER   TXT", 21, 30), 20, {21});
+    v.Sorted();
+    const std::string dest = Dir.File("dest");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        Host.Lines.clear();
+        WalkControl.Reset();
+        v.D->Retrieve_from_FET(0, dest + "/ROOT/", true, "*.*");
+        const std::set<std::string> tree = Tree(dest);
+        // Which of two same names comes first is the table's order.
+        const bool fileFirst = tree.count("ROOT/SAME~1/") != 0;
+        EXPECT_EQ(tree, (std::set<std::string>{"ROOT/", "ROOT/DUP.TXT", "ROOT/DUP~1.TXT",
+                                               fileFirst ? "ROOT/SAME" : "ROOT/SAME/",
+                                               fileFirst ? "ROOT/SAME~1/" : "ROOT/SAME~1",
+                                               fileFirst ? "ROOT/SAME~1/INNER.TXT"
+                                                         : "ROOT/SAME/INNER.TXT"}));
+        const std::set<std::string> dups = {TScratchDir::Contents(dest + "/ROOT/DUP.TXT"),
+                                            TScratchDir::Contents(dest + "/ROOT/DUP~1.TXT")};
+        EXPECT_EQ(dups, (std::set<std::string>{TNfsVolume::Expected({10}, 220),
+                                               TNfsVolume::Expected({11}, 120)}));
+        EXPECT_TRUE(std::any_of(Host.Lines.begin(), Host.Lines.end(), [&](const std::string& l) {
+            return l == "***WARNING: " + dest +
+                            "/ROOT/DUP.TXT was written by this copy already: "
+                            "this file is " +
+                            dest + "/ROOT/DUP~1.TXT";
+        }));
+        int numbered = 0;
+        for (const RCopied& o : Puts(*v.D))
+            numbered += o.Numbered;
+        EXPECT_EQ(numbered, 2);
+        if (run == 1) {
+            ASSERT_EQ(link((dest + "/ROOT/DUP.TXT").c_str(), Dir.File("kept").c_str()), 0);
+        }
+    }
+    const std::string kept = TScratchDir::Contents(Dir.File("kept"));
+    EXPECT_TRUE(kept == TNfsVolume::Expected({10}, 220) || kept == TNfsVolume::Expected({11}, 120));
+    struct stat st;
+    ASSERT_EQ(stat(Dir.File("kept").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u); // the copy's name was made anew
+}
+
+TEST(ExtractNames, NumberedNamesStayShortNames) {
+    const struct {
+        const char* Name;
+        int N;
+        const char* Numbered;
+    } cases[] = {
+        {"DUP.TXT", 1, "DUP~1.TXT"},
+        {"LONGNAME.TXT", 1, "LONGNA~1.TXT"},
+        {"LONGNAME.TXT", 12, "LONGN~12.TXT"},
+        {"NOEXT", 3, "NOEXT~3"},
+        {"ABCDEFGH", 1, "ABCDEF~1"},
+        {"CAFÉCAFÉ.TXT", 2, "CAFÉCA~2.TXT"}, // characters, not bytes
+        {".HIDDEN", 1, ".HIDDE~1"},
+        {"_..", 1, "_.~1."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDriveHandler::Numbered_Name(c.Name, c.N), c.Numbered) << c.Name;
 }
 
 TEST_F(ExtractTest, RunsAreReadInOneReadAndBadSectorsStillComeBackAsZeros) {

@@ -5,18 +5,23 @@
 #include "nfs/TFileSystem.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "nfs/LfnBatch.h"
 #include "storage/SwapStream.h"
 #include "support/EntryBuilder.h"
+#include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 #include "tv/objects/TMemoryStream.h"
 #include "util/Heap.h"
+#include "util/TargetDir.h"
 
 namespace {
 
@@ -471,6 +476,14 @@ TEST_F(NfsTest, BatchNamesCannotBreakOutOfTheirQuotes) {
         {"A&B%~1  TXT", "Long.txt", "ren \"\\ROOT\\A&B%%~1.TXT\" \"Long.txt\""},
         {"A^B,C~1 TXT", "Long.txt", "ren \"\\ROOT\\A^B,C~1.TXT\" \"Long.txt\""},
         {"A\"B~1   TXT", "Long.txt", ""},
+        // Dots alone name another directory ("..." two up in a DOS box):
+        // neither as the long name nor in the short path.
+        {"FILE~1  TXT", "..", ""},
+        {"FILE~1  TXT", "...", ""},
+        {"FILE~1  TXT", ". .", ""},
+        {"FILE~1  TXT", "..a", "ren \"\\ROOT\\FILE~1.TXT\" \"..a\""},
+        {"..         ", "Long.txt", ""},
+        {".          ", "Long.txt", ""},
     };
     for (const RCase& c : cases) {
         Fresh();
@@ -521,6 +534,73 @@ TEST_F(NfsTest, AFailingBatchWriteIsLoggedAndTheWalkGoesOn) {
     TMemoryStream s(0, 0);
     noLfn.Create_LFN_Batch(s, -1, "\\");
     EXPECT_EQ(s.GetSize(), 0);
+}
+
+TEST(LfnBatchNames, NamesOfDotsAloneNeverReachTheBatch) {
+    const struct {
+        const char* Path;
+        bool Safe;
+    } paths[] = {
+        {"\\ROOT\\FILE~1.TXT", true}, {"\\ROOT\\..", false},     {"\\ROOT\\.\\FILE~1.TXT", false},
+        {"\\ROOT\\...\\A", false},    {"\\ROOT\\A..B\\C", true}, {"\\ROOT\\ . \\A", false},
+    };
+    for (const auto& p : paths)
+        EXPECT_EQ(Lfn_Batch_Path_Safe(p.Path), p.Safe) << p.Path;
+    for (const char* name : {".", "..", "...", " ", ". .", "\"..\""})
+        EXPECT_EQ(Lfn_Batch_Name(name), "") << name;
+    EXPECT_EQ(Lfn_Batch_Name(".profile"), ".profile");
+}
+
+// The unattended command's batch: made anew in the destination held open, a
+// link planted at its name refused and its target untouched, a batch that
+// does not reach its file whole reported with the system's reason.
+TEST(LfnBatchFile, IsMadeAnewNeverThroughALinkAndChecked) {
+    TScratchDir dir;
+    TScratchDir outside;
+    TScratchDir::Put_File(outside.File("target"), "precious");
+    OTargetDir dest;
+    std::string why;
+    ASSERT_TRUE(dest.Open_Named(dir.Path, why)) << why;
+
+    ASSERT_EQ(symlink(outside.File("target").c_str(), dir.File("LONGNAME.BAT").c_str()), 0);
+    EXPECT_EQ(TLfnBatchFile::Create_In(dest, "LONGNAME.BAT", 1024, why), nullptr);
+    EXPECT_EQ(why, "it is a symbolic link, not followed");
+    EXPECT_EQ(TScratchDir::Contents(outside.File("target")), "precious");
+    ASSERT_EQ(unlink(dir.File("LONGNAME.BAT").c_str()), 0);
+
+    // An earlier run's batch is replaced: a link to it elsewhere keeps it.
+    TScratchDir::Put_File(dir.File("LONGNAME.BAT"), "old batch");
+    ASSERT_EQ(link(dir.File("LONGNAME.BAT").c_str(), outside.File("kept").c_str()), 0);
+    {
+        auto bat = TLfnBatchFile::Create_In(dest, "LONGNAME.BAT", 1024, why);
+        ASSERT_NE(bat, nullptr) << why;
+        EXPECT_TRUE(Write_Batch_Line(*bat, "ren \"\\ROOT\\A~1\" \"A long\""));
+        EXPECT_TRUE(Finish_Lfn_Batch(*bat, why)) << why;
+    }
+    EXPECT_EQ(TScratchDir::Contents(dir.File("LONGNAME.BAT")),
+              "ren \"\\ROOT\\A~1\" \"A long\"\r\n");
+    EXPECT_EQ(TScratchDir::Contents(outside.File("kept")), "old batch");
+
+    // A file size limit as a full disk: the lines fit the window, the file
+    // does not take them.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    bool finished = true;
+    {
+        auto bat = TLfnBatchFile::Create_In(dest, "LONGNAME.BAT", 1024, why);
+        ASSERT_NE(bat, nullptr) << why;
+        setrlimit(RLIMIT_FSIZE, &small);
+        for (int i = 0; i < 10; ++i)
+            Write_Batch_Line(*bat, std::string(40, 'x'));
+        finished = Finish_Lfn_Batch(*bat, why);
+        setrlimit(RLIMIT_FSIZE, &old);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(why, "File too large");
 }
 
 // --- The stream form --------------------------------------------------------

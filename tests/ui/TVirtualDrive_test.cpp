@@ -6,7 +6,9 @@
 #include "ui/TVirtualDrive.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "nfs/OWalkControl.h"
@@ -209,14 +211,17 @@ TEST_F(VirtualDriveTest, InformationReportListsTheChainSixClustersALine) {
           "Length:               3000 (x00000BB8)", "Start:                  20 (x00000014)",
           "Group:                   0 (x00000000)", "Id:                     20 (x00000014)",
           "Long file name: \"Read me first.txt\"", "Methode:     ",
-          "How found:      not completed", "Chaining:",
+          "How found:      not completed", "Contents:       complete", "Chaining:",
           "00000014\xC4" "00000015\xC4\xB3"}},
+        // Whole, though its chain has no end mark.
         {10,
          "SEVEN.DAT",
-         {"Long file name: (none)", "Chaining:",
+         {"Long file name: (none)", "Contents:       complete", "Chaining:",
           "00000050\xC4" "00000051\xC4" "00000052\xC4" "00000053\xC4" "00000054\xC4" "00000055\xC4",
           "00000056\xC4?"}},
-        {0, "FAR.DAT", {"Chaining:  <none>"}},
+        {0,
+         "FAR.DAT",
+         {"Contents:       incomplete, the chain holds 0 of 10 bytes", "Chaining:  <none>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -403,6 +408,32 @@ TEST_F(VirtualDriveTest, CopyDialogTakesDestinationMaskAndSubdirectories) {
     V.D->Copy_Virtual_Drive(sub.get());
     EXPECT_TRUE(std::filesystem::exists(Dir.Path + "/masked/SUB/SEVEN.DAT"));
     EXPECT_FALSE(std::filesystem::exists(Dir.Path + "/masked/SUB/A.TXT"));
+}
+
+// A write that fails is asked about in a box once for the file, with the
+// system's reason; the part written goes, and No goes on with the others.
+TEST_F(VirtualDriveTest, AFailedWriteIsAskedAboutOnceForTheFile) {
+    std::unique_ptr<TVerzEintrag> sub = Entry(0, "SUB");
+    ASSERT_NE(sub, nullptr);
+    V.D->CopyOptions = {Dir.Path + "/out", "*.*", acIncludeSubs};
+    // The copy dialog, then every box a No; SEVEN.DAT (14,331 bytes) is too
+    // large for the limit, A.TXT (100) is not.
+    Answer({{kbEnter}, {kbAltN}, {kbAltN}, {kbAltN}});
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 3000;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    V.D->Copy_Virtual_Drive(sub.get());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(Seen.size(), 2u);
+    EXPECT_NE(Seen[1].find("File too large"), std::string::npos) << Seen[1];
+    EXPECT_NE(Seen[1].find("Cancel?"), std::string::npos) << Seen[1];
+    EXPECT_FALSE(std::filesystem::exists(Dir.Path + "/out/SUB/SEVEN.DAT"));
+    EXPECT_EQ(TScratchDir::Contents(Dir.Path + "/out/SUB/A.TXT"),
+              TDriveVolume::Expected({70}, 100));
 }
 
 // F7 on an empty file of the list makes it, empty, with its entry's date;
