@@ -133,8 +133,10 @@ ETargetKind Target_Kind(const OTargetDir& Dir, const std::string& Name, struct s
 }
 
 int Create_File_At(const OTargetDir& Dir, const std::string& Name) {
+    // Read and write: a buffered stream over it (the batch) reads its window
+    // back after a write larger than the window.
     const int fd = openat(Dir.Handle(), Name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat st;

@@ -581,6 +581,17 @@ TEST(LfnBatchFile, IsMadeAnewNeverThroughALinkAndChecked) {
               "ren \"\\ROOT\\A~1\" \"A long\"\r\n");
     EXPECT_EQ(TScratchDir::Contents(outside.File("kept")), "old batch");
 
+    // A line longer than the window (a path hundreds of levels deep) and
+    // short ones after it.
+    {
+        auto bat = TLfnBatchFile::Create_In(dest, "LONGNAME.BAT", 1024, why);
+        ASSERT_NE(bat, nullptr) << why;
+        EXPECT_TRUE(Write_Batch_Line(*bat, std::string(3000, 'L')));
+        EXPECT_TRUE(Write_Batch_Line(*bat, "short"));
+        EXPECT_TRUE(Finish_Lfn_Batch(*bat, why)) << why;
+    }
+    EXPECT_EQ(TScratchDir::Contents(dir.File("LONGNAME.BAT")), std::string(3000, 'L') + "\r\nshort\r\n");
+
     // A file size limit as a full disk: the lines fit the window, the file
     // does not take them.
     struct rlimit old;
