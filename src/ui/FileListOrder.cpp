@@ -11,16 +11,16 @@
 
 namespace {
 
-// The parts of a list, in the order they are shown.
-constexpr int PART_DOT = 0;
-constexpr int PART_DOTDOT = 1;
-constexpr int PART_DIR = 2;
-constexpr int PART_FILE = 3;
-constexpr int PART_OTHER = 4;
+// The ranks of a list's entries, in the order they are shown.
+constexpr int RANK_DOT = 0;
+constexpr int RANK_DOTDOT = 1;
+constexpr int RANK_DIR = 2;
+constexpr int RANK_FILE = 3;
+constexpr int RANK_OTHER = 4;
 
 struct RSortKey {
     TObject* Item;
-    int Part;
+    int Rank;
     // The order's own key: bytes, date and time, or the start cluster; the
     // disk keeps all three unsigned.
     std::int64_t Key;
@@ -30,11 +30,11 @@ struct RSortKey {
 RSortKey Key_Of(TObject* Item, TFileOrder Order) {
     auto* e = dynamic_cast<const TVerzEintrag*>(Item);
     if (e == nullptr)
-        return {Item, PART_OTHER, 0, {}};
+        return {Item, RANK_OTHER, 0, {}};
     std::string name = e->GetFullName();
-    int part = PART_FILE;
+    int rank = RANK_FILE;
     if (e->IsDir())
-        part = name == "." ? PART_DOT : name == ".." ? PART_DOTDOT : PART_DIR;
+        rank = name == "." ? RANK_DOT : name == ".." ? RANK_DOTDOT : RANK_DIR;
     std::int64_t key = 0;
     switch (Order) {
     case foSize:
@@ -49,7 +49,7 @@ RSortKey Key_Of(TObject* Item, TFileOrder Order) {
     case foName:
         break;
     }
-    return {Item, part, key, Upper(name)};
+    return {Item, rank, key, Upper(name)};
 }
 
 } // namespace
@@ -89,8 +89,8 @@ void Sort_File_List(TCollection& List, TFileOrder Order) {
         keys.push_back(Key_Of(List.At(i), Order));
     // Names compare as unsigned bytes: code page 437 letters after ASCII.
     std::stable_sort(keys.begin(), keys.end(), [](const RSortKey& a, const RSortKey& b) {
-        if (a.Part != b.Part)
-            return a.Part < b.Part;
+        if (a.Rank != b.Rank)
+            return a.Rank < b.Rank;
         if (a.Key != b.Key)
             return a.Key < b.Key;
         return a.Name < b.Name;
