@@ -14,6 +14,7 @@
 #include "tv/views/TStatusLine.h"
 #include "ui/TActionWindow.h"
 #include "ui/TDriveView.h"
+#include "ui/TVirtualDrive.h"
 
 TPalette CDr[3] = {Standard_App_Palette(apColor), Standard_App_Palette(apBlackWhite),
                    Standard_App_Palette(apMonochrome)};
@@ -77,20 +78,26 @@ void Init_Colors() {
 TMenuBar* Init_Menu_Bar(TRect R) {
     R.B.Y = R.A.Y + 1;
     // The key names are part of the item texts.
-    TMenu* file = NewMenu(NewItem(
-        "S~t~art recovery        ", "", 0, cmStartRecovery, hcNoContext,
-        NewItem(
-            "Create Longname ~b~atch   ", "", 0, cmCreateLFN, hcNoContext,
-            NewLine(NewItem(
-                "~C~opy file(s)        F7", "", kbF7, cmCopyfile, hcNoContext,
-                NewItem(
-                    "~V~iew file           F8", "", kbF8, cmViewfile, hcNoContext,
-                    NewLine(NewItem(
-                        "~S~ave recovery       F2", "", kbF2, cmSaveRecovery, hcNoContext,
+    TMenuItem* recovery =
+        NewLine(NewItem("~S~ave recovery       F2", "", kbF2, cmSaveRecovery, hcNoContext,
                         NewItem("~L~oad recovery       F3", "", kbF3, cmLoadRecovery, hcNoContext,
                                 NewLine(NewItem("~D~os Shell", "", 0, cmDosShell, hcNoContext,
                                                 NewItem("E~x~it             ALT-X", "", kbAltX,
-                                                        cmQuit, hcNoContext, nullptr))))))))))));
+                                                        cmQuit, hcNoContext, nullptr))))));
+    // The virtual drive's list: its order and finding in the tree.
+    TMenuItem* list = NewItem("S~o~rt list           F4", "", kbF4, cmSortList, hcNoContext,
+                              NewItem("~F~ind...         Ctrl+F", "", kbCtrlF, cmFind, hcNoContext,
+                                      NewItem("Find ~n~ext       Ctrl+G", "", kbCtrlG,
+                                              cmSearchAgain, hcNoContext, recovery)));
+    TMenu* file = NewMenu(NewItem(
+        "S~t~art recovery        ", "", 0, cmStartRecovery, hcNoContext,
+        NewItem("Create Longname ~b~atch   ", "", 0, cmCreateLFN, hcNoContext,
+                NewLine(NewItem("~C~opy file(s)        F7", "", kbF7, cmCopyfile, hcNoContext,
+                                NewItem("~V~iew file           F8", "", kbF8, cmViewfile,
+                                        hcNoContext, list))))));
+    // The list's order is the virtual drive's to offer, while it is
+    // selected (the framework's cmFind and cmSearchAgain start off already).
+    TView::DisableCommand(cmSortList);
     TMenu* options = NewMenu(NewItem("~D~ata recovery", "", 0, cmDrOptions, hcNoContext, nullptr));
     TMenu* help = NewMenu(NewItem("~A~bout...", "", 0, cmAbout, hcNoContext, nullptr));
     return new TMenuBar(
@@ -101,15 +108,31 @@ TMenuBar* Init_Menu_Bar(TRect R) {
 
 TStatusLine* Init_Status_Line(TRect R) {
     R.A.Y = R.B.Y - 1;
+    // The virtual drive's keys in front of the general ones; Alt+F3 and F10
+    // work there too, unshown: the line has room up to the heap views only.
+    TStatusDef* general = NewStatusDef(
+        0, 0xFFFF,
+        NewStatusKey("~Alt+F3~ Close", kbAltF3, cmClose,
+                     NewStatusKey("~F10~ Menu", kbF10, cmMenu,
+                                  NewStatusKey("~F7~ Copy", kbF7, cmCopyfile,
+                                               NewStatusKey("~F8~ View", kbF8, cmViewfile,
+                                                            StdStatusKeys(nullptr))))),
+        nullptr);
     return new TStatusLine(
         R, NewStatusDef(
-               0, 0xFFFF,
-               NewStatusKey("~Alt+F3~ Close", kbAltF3, cmClose,
-                            NewStatusKey("~F10~ Menu", kbF10, cmMenu,
-                                         NewStatusKey("~F7~ Copy", kbF7, cmCopyfile,
-                                                      NewStatusKey("~F8~ View", kbF8, cmViewfile,
-                                                                   StdStatusKeys(nullptr))))),
-               nullptr));
+               hcVirtualDrive, hcVirtualDrive,
+               NewStatusKey(
+                   "~F7~ Copy", kbF7, cmCopyfile,
+                   NewStatusKey(
+                       "~F8~ View", kbF8, cmViewfile,
+                       NewStatusKey(
+                           "~F4~ Sort", kbF4, cmSortList,
+                           NewStatusKey(
+                               "~F5~ Zoom", kbF5, cmZoom,
+                               NewStatusKey("~Ctrl+F~ Find", kbCtrlF, cmFind,
+                                            NewStatusKey("~Ctrl+G~ Next", kbCtrlG, cmSearchAgain,
+                                                         StdStatusKeys(nullptr))))))),
+               general));
 }
 
 void Init_Get_Drives() {

@@ -27,6 +27,8 @@ constexpr Word cmActionWindowNewTitle = 15002;
 // A line for the action window's ring that is drawn with the next update
 // (lines come faster than a screen can show them).
 constexpr Word cmActionWindowAppend = 15003;
+// The virtual drive's file list goes on to its next order.
+constexpr Word cmSortList = 132;
 
 // Message-box flags and the commands that close a box.
 constexpr Word mfWarning = 0x0000;

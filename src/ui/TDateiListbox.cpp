@@ -8,9 +8,7 @@
 #include "util/Strings.h"
 
 TDateiListbox::TDateiListbox(const TRect& Bounds, Word ANumCols, TScrollBar* AScrollBar)
-    : TListBox(Bounds, ANumCols, AScrollBar) {
-    GrowMode = gfGrowAll | gfGrowRel;
-}
+    : TListBox(Bounds, ANumCols, AScrollBar) {}
 
 TPalette* TDateiListbox::GetPalette() {
     static TPalette p{6, 6, 7, 6, 6};
@@ -29,13 +27,21 @@ std::string TDateiListbox::GetText(int Item, int MaxLen) {
     return line;
 }
 
-void TDateiListbox::ChangeBounds(const TRect& Bounds) {
-    TRect r = Bounds;
-    if (Owner != nullptr) {
-        r.A.Y = 1;
-        r.B.Y = Owner->Size.Y - 1;
-    }
-    TListBox::ChangeBounds(r);
+void TDateiListbox::NewList(TCollection* AList) {
+    if (AList != nullptr && AList != List)
+        Sort_File_List(*AList, Order);
+    TListBox::NewList(AList);
+}
+
+void TDateiListbox::Set_Order(TFileOrder AOrder) {
+    Order = AOrder;
+    if (List == nullptr)
+        return;
+    TObject* focused = Focused >= 0 && Focused < List->Count() ? List->At(Focused) : nullptr;
+    Sort_File_List(*List, Order);
+    if (focused != nullptr)
+        FocusItem(List->IndexOf(focused));
+    DrawView();
 }
 
 void TDateiListbox::HandleEvent(TEvent& Event) {

@@ -59,19 +59,24 @@ TDir* TDirOutline::GetFocusedNode() {
     return static_cast<TDir*>(GetNode(Foc));
 }
 
+void TDirOutline::Show_Files() {
+    if (LastFOC != -1 && LastFOC == Foc)
+        return;
+    LastFOC = Foc;
+    if (ListBox == nullptr)
+        return;
+    ListBox->NewList(nullptr);
+    TDir* node = GetFocusedNode();
+    if (node != nullptr && Drive != nullptr)
+        ListBox->NewList(Drive->Get_File_List(node->ID).release());
+}
+
 void TDirOutline::HandleEvent(TEvent& Event) {
     TOutlineViewer::HandleEvent(Event);
-    const bool mine = (Event.What == evNothing || Event.What == evBroadcast) &&
-                      Event.Message.InfoPtr == this;
-    if ((mine || Event.What == evMouseUp) && (LastFOC == -1 || LastFOC != Foc)) {
-        LastFOC = Foc;
-        if (ListBox != nullptr) {
-            ListBox->NewList(nullptr);
-            TDir* node = GetFocusedNode();
-            if (node != nullptr && Drive != nullptr)
-                ListBox->NewList(Drive->Get_File_List(node->ID).release());
-        }
-    }
+    const bool mine =
+        (Event.What == evNothing || Event.What == evBroadcast) && Event.Message.InfoPtr == this;
+    if (mine || Event.What == evMouseUp)
+        Show_Files();
     if (Event.What == evCommand && Event.Message.Command == cmCopyfile) {
         if (TDir* node = GetFocusedNode(); node != nullptr && Drive != nullptr)
             Drive->Copy_Virtual_Drive(node);

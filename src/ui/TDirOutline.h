@@ -29,6 +29,9 @@ public:
 
     // The directory on the focused line, nullptr when there is none.
     TDir* GetFocusedNode();
+    // Loads the list with the focused directory's entries unless it holds
+    // them already (the focused line is the one last loaded).
+    void Show_Files();
 
     TDriveHandler* Drive;
     TListBox* ListBox;

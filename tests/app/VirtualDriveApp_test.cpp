@@ -9,7 +9,7 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "app/TDrAppTestSupport.h"
+#include "app/VirtualDriveAppTestSupport.h"
 #include "nfs/TDir.h"
 #include "nfs/TFileSystem.h"
 #include "nfs/TVerzEintrag.h"
@@ -44,86 +44,8 @@ std::vector<std::string> List_Lines(TDateiListbox* L) {
     return v;
 }
 
-class VirtualDriveAppTest : public TDrAppTest {
+class VirtualDriveAppTest : public TVirtualDriveAppTest {
 protected:
-    // Runs the program and the steps in order, each at an idle pass of an
-    // event loop with no input left (an empty event goes first: action
-    // windows run idle passes inside a command, where keys would reach the
-    // wrong view). A step answers whether it was ready and acted; while it
-    // is not, the program is kept waiting, but not for ever.
-    void Run_Steps(std::vector<std::function<bool()>> Steps) {
-        std::size_t next = 0;
-        bool armed = false;
-        int waits = 0;
-        App->OnIdle = [&] {
-            if (Screen.Pending() > 0 || next >= Steps.size())
-                return;
-            if (armed && Steps[next]()) {
-                ++next;
-                armed = false;
-                return;
-            }
-            armed = true;
-            if (++waits < 100000)
-                Screen.PutEvent(TEvent{});
-
-        };
-        App->Run();
-        EXPECT_EQ(next, Steps.size()) << "stuck before step " << next << "\n" << Snapshot();
-    }
-    // Whether the screen or the box on top (however it wraps) shows Text.
-    bool Reads(const std::string& Text) const {
-        return Shows(Text) || Top_Text().find(Text) != std::string::npos;
-    }
-    // Steps: once Box shows, type Text and press Enter; once Text reads,
-    // press Key; once the virtual drive is in front, press Key.
-    std::function<bool()> Type_Into(const std::string& Box, const std::string& Text) {
-        return [this, Box, Text] {
-            if (!Shows(Box))
-                return false;
-            Screen.PutText(Text);
-            Screen.PutKey(kbEnter);
-            return true;
-        };
-    }
-    std::function<bool()> Answer(const std::string& Text, Word Key) {
-        return [this, Text, Key] {
-            if (!Reads(Text))
-                return false;
-            Screen.PutKey(Key);
-            return true;
-        };
-    }
-    std::function<bool()> In_Drive(Word Key) {
-        return [this, Key] {
-            if (Window() == nullptr)
-                return false;
-            Screen.PutKey(Key);
-            return true;
-        };
-    }
-    TVirtualDrive* Window() const {
-        return TProgram::Desktop != nullptr
-                   ? dynamic_cast<TVirtualDrive*>(TProgram::Desktop->Current)
-                   : nullptr;
-    }
-    // Presses Down (or Up) until the outline's focused directory is Name.
-    bool Focus_Dir(const std::string& Name) {
-        TVirtualDrive* w = Window();
-        for (int i = 0; w != nullptr; ++i) {
-            void* n = w->Outline->GetNode(i);
-            if (n == nullptr)
-                return false;
-            if (static_cast<TDir*>(n)->Name == Name) {
-                for (int k = w->Outline->Foc; k < i; ++k)
-                    Screen.PutKey(kbDown);
-                for (int k = w->Outline->Foc; k > i; --k)
-                    Screen.PutKey(kbUp);
-                return true;
-            }
-        }
-        return false;
-    }
     // The index in the file list of the entry of Length bytes.
     int Entry_Of_Length(Longint Length) {
         TCollection* l = Window()->FileList->List;
@@ -131,14 +53,6 @@ protected:
             if (dynamic_cast<TVerzEintrag*>(l->At(i))->GetLength() == Length)
                 return i;
         return -1;
-    }
-    // The raw cells of row Y of view V.
-    std::string Cells(TView* V, int Y, int Count) const {
-        TPoint p = V->MakeGlobal({0, Y});
-        std::string s;
-        for (int x = 0; x < Count; ++x)
-            s += static_cast<char>(Screen.CharAt(p.X + x, p.Y));
-        return s;
     }
 };
 
@@ -165,7 +79,10 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     bool listFollowed = false;
     bool viewOffInTree = true;
     Run_Steps({
-        [&] { Screen.PutKey(kbEnter); return true; }, // RECOVER on the drive box
+        [&] {
+            Screen.PutKey(kbEnter);
+            return true;
+        },    // RECOVER on the drive box
         [&] { // the structure dialog: search again once, then accept
             if (!Shows("Drive structure"))
                 return false;
@@ -189,8 +106,8 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
         },
         [&] { // the list follows the focus
             TVirtualDrive* w = Window();
-            listFollowed = w->Outline->GetFocusedNode()->Name == "SIZES" && w->FileList->Range == 6 &&
-                           Shows("EXACTL~1.BIN");
+            listFollowed = w->Outline->GetFocusedNode()->Name == "SIZES" &&
+                           w->FileList->Range == 6 && Shows("EXACTL~1.BIN");
             sizesList = List_Lines(w->FileList);
             Screen.PutKey(kbTab);
             for (int i = 0; i < Entry_Of_Length(512); ++i)
@@ -297,7 +214,8 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     EXPECT_EQ(TScratchDir::Contents(recovery).substr(0, 6), "VELL32");
     const std::string lines = TScratchDir::Contents(batch);
     EXPECT_EQ(lines.rfind("REM VELLOMAR long name batch created: ", 0), 0u) << lines;
-    EXPECT_NE(lines.find("ren \"\\ROOT\\SIZES\\EXACTL~1.BIN\" \"Exactly 512.bin\"\r\n"), std::string::npos)
+    EXPECT_NE(lines.find("ren \"\\ROOT\\SIZES\\EXACTL~1.BIN\" \"Exactly 512.bin\"\r\n"),
+              std::string::npos)
         << lines;
     const RAskCopyDaten options = App->Drive->CopyOptions;
     EXPECT_EQ(options.Dest, dir.Path + "/tree");
@@ -308,7 +226,10 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     std::vector<std::string> loadedSizes;
     RAskCopyDaten loadedOptions;
     Run_Steps({
-        [&] { Screen.PutKey(kbF3); return true; },
+        [&] {
+            Screen.PutKey(kbF3);
+            return true;
+        },
         Type_Into("Load previous recovery", recovery),
         [&] {
             TVirtualDrive* w = Window();
@@ -352,7 +273,10 @@ TEST_F(VirtualDriveAppTest, RecoveryFilesPassBetweenTheUnattendedAndTheFullScree
     Start(img->Path);
     bool loaded = false;
     Run_Steps({
-        [&] { Screen.PutKey(kbF3); return true; },
+        [&] {
+            Screen.PutKey(kbF3);
+            return true;
+        },
         Type_Into("Load previous recovery", fromCommand),
         [&] {
             if (Window() == nullptr)
@@ -385,7 +309,10 @@ TEST_F(VirtualDriveAppTest, AFailedSaveOnQuittingKeepsTheProgramRunning) {
     Start(img->Path);
     App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
     Run_Steps({
-        [&] { Screen.PutKey(kbEnter); return true; },
+        [&] {
+            Screen.PutKey(kbEnter);
+            return true;
+        },
         In_Drive(kbAltX),
         Answer("Do you want to save the current recovery?", kbAltY),
         Type_Into("Save this recovery", dir.Path), // a directory: no file there
@@ -409,7 +336,10 @@ TEST_F(VirtualDriveAppTest, QuittingFromAHexWindowAsksToSaveTheRecovery) {
     App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
     bool asked = false;
     Run_Steps({
-        [&] { Screen.PutKey(kbEnter); return true; },
+        [&] {
+            Screen.PutKey(kbEnter);
+            return true;
+        },
         [&] {
             if (Window() == nullptr)
                 return false;
@@ -431,7 +361,7 @@ TEST_F(VirtualDriveAppTest, QuittingFromAHexWindowAsksToSaveTheRecovery) {
         [&] {
             if (!Reads("Do you want to save the current recovery?"))
                 return false;
-            asked = true; // Alt+X went to the hex window
+            asked = true;         // Alt+X went to the hex window
             Screen.PutKey(kbEsc); // Cancel: the program stays
             return true;
         },
@@ -462,7 +392,10 @@ TEST_F(VirtualDriveAppTest, QuitAsksToSaveAnUnsavedRecovery) {
         Start(img->Path);
         App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
         std::vector<std::function<bool()>> steps = {
-            [&] { Screen.PutKey(kbEnter); return true; },
+            [&] {
+                Screen.PutKey(kbEnter);
+                return true;
+            },
             In_Drive(kbAltX),
             Answer("Do you want to save the current recovery?", c.Answer),
         };

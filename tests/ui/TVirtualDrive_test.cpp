@@ -124,7 +124,7 @@ protected:
 TEST_F(VirtualDriveTest, WindowShowsTheWholeTreeAndTheFilesOfTheFocusedDirectory) {
     TVirtualDrive* w = Open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Flags, 0);
+    EXPECT_EQ(w->Flags, wfZoom); // zoom only: no move, resize or close
     EXPECT_EQ(w->Size.X, 80);
     EXPECT_EQ(w->Size.Y, 23);
     EXPECT_NE(DeskRow(0, 0, 80).find("Virtual Drive"), std::string::npos) << DeskRow(0, 0, 80);

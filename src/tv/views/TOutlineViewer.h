@@ -41,6 +41,9 @@ public:
     // Counts the visible lines and the widest, sets the limit and keeps the
     // focus within the lines.
     void Update();
+    // Focuses Line (kept within the lines) and scrolls it into view, as the
+    // keys do.
+    void FocusLine(int Line);
 
     void Draw() override;
     void HandleEvent(TEvent& Event) override;
@@ -57,5 +60,4 @@ private:
     // at, -1 when it ran through.
     template <class F> int Walk(F&& Action);
     int LineCount = 0;
-    void FocusLine(int Line);
 };
