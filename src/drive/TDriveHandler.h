@@ -370,6 +370,9 @@ public:
     virtual void View_File(TVerzEintrag* Entry);
     // F is a directory node (TDir) or a directory entry (TVerzEintrag).
     virtual void Copy_Virtual_Drive(TObject* F);
+    // Items (the marked entries) copied together, with one question for the
+    // destination.
+    virtual void Copy_Virtual_Drive(const std::vector<TObject*>& Items);
 
     Integer Drive = 0;
     Longint TotalSectors = 0;

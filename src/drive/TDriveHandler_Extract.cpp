@@ -535,3 +535,5 @@ void TDriveHandler::Show_Virtual_Drive(bool /*Modal*/) {
 void TDriveHandler::View_File(TVerzEintrag* /*Entry*/) {}
 
 void TDriveHandler::Copy_Virtual_Drive(TObject* /*F*/) {}
+
+void TDriveHandler::Copy_Virtual_Drive(const std::vector<TObject*>& /*Items*/) {}

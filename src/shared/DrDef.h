@@ -29,6 +29,8 @@ constexpr Word cmActionWindowNewTitle = 15002;
 constexpr Word cmActionWindowAppend = 15003;
 // The virtual drive's file list goes on to its next order.
 constexpr Word cmSortList = 132;
+// Broadcast by the virtual drive's file list when its marks change.
+constexpr Word cmMarksChanged = 15004;
 
 // Message-box flags and the commands that close a box.
 constexpr Word mfWarning = 0x0000;

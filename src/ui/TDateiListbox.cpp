@@ -11,8 +11,52 @@ TDateiListbox::TDateiListbox(const TRect& Bounds, Word ANumCols, TScrollBar* ASc
     : TListBox(Bounds, ANumCols, AScrollBar) {}
 
 TPalette* TDateiListbox::GetPalette() {
-    static TPalette p{6, 6, 7, 6, 6};
+    // Marked entries in the frame icon's colour, which stands out.
+    static TPalette p{6, 6, 7, 3, 6};
     return &p;
+}
+
+RMarkKey Mark_Key(const TVerzEintrag& E) {
+    return {E.GetGroup(), E.GetStart(), E.GetFullName()};
+}
+
+namespace {
+
+const TVerzEintrag* Entry_At(TCollection* List, int Item) {
+    if (List == nullptr || Item < 0 || Item >= List->Count())
+        return nullptr;
+    return dynamic_cast<const TVerzEintrag*>(List->At(Item));
+}
+
+} // namespace
+
+bool TDateiListbox::IsSelected(int Item) {
+    const TVerzEintrag* e = Entry_At(List, Item);
+    return e != nullptr && Marks.count(Mark_Key(*e)) != 0;
+}
+
+char TDateiListbox::Mark_Of(int Item) {
+    return IsSelected(Item) ? '\xFB' : ' '; // a check mark in code page 437
+}
+
+void TDateiListbox::Toggle_Mark(int Item) {
+    const TVerzEintrag* e = Entry_At(List, Item);
+    if (e == nullptr)
+        return;
+    const RMarkKey key = Mark_Key(*e);
+    if (Marks.erase(key) == 0)
+        Marks[key] = e->IsDir() ? 0 : std::max<std::int64_t>(e->GetLength(), 0);
+    if (Owner != nullptr)
+        Message(Owner, evBroadcast, cmMarksChanged, this);
+}
+
+std::string TDateiListbox::Marks_Text() const {
+    if (Marks.empty())
+        return {};
+    std::int64_t bytes = 0;
+    for (const auto& [key, length] : Marks)
+        bytes += length;
+    return std::to_string(Marks.size()) + " marked, " + std::to_string(bytes) + " bytes";
 }
 
 std::string TDateiListbox::GetText(int Item, int MaxLen) {
@@ -45,6 +89,16 @@ void TDateiListbox::Set_Order(TFileOrder AOrder) {
 }
 
 void TDateiListbox::HandleEvent(TEvent& Event) {
+    // Before the list's own keys: Space would select the entry.
+    if (Event.What == evKeyDown && (State & sfFocused) &&
+        (Event.KeyDown.KeyCode == kbSpace || Event.KeyDown.KeyCode == kbIns)) {
+        Toggle_Mark(Focused);
+        if (Focused + 1 < Range)
+            FocusItem(Focused + 1);
+        DrawView();
+        ClearEvent(Event);
+        return;
+    }
     TListBox::HandleEvent(Event);
     if (Event.What != evCommand ||
         (Event.Message.Command != cmCopyfile && Event.Message.Command != cmViewfile))
@@ -55,7 +109,26 @@ void TDateiListbox::HandleEvent(TEvent& Event) {
     auto* entry = List != nullptr && Focused >= 0 && Focused < List->Count()
                       ? dynamic_cast<TVerzEintrag*>(List->At(Focused))
                       : nullptr;
-    if (drive != nullptr && entry != nullptr) {
+    if (drive != nullptr && Event.Message.Command == cmCopyfile && !Marks.empty()) {
+        // The marked entries of every directory, fetched from their groups.
+        std::vector<std::unique_ptr<TCollection>> lists;
+        std::vector<TObject*> chosen;
+        Longint group = -1;
+        for (const auto& [key, length] : Marks) {
+            if (lists.empty() || key.Group != group) {
+                group = key.Group;
+                lists.push_back(drive->Get_File_List(group));
+            }
+            TCollection& l = *lists.back();
+            for (int i = 0; i < l.Count(); ++i)
+                if (auto* e = dynamic_cast<TVerzEintrag*>(l.At(i));
+                    e != nullptr && Mark_Key(*e) == key) {
+                    chosen.push_back(e);
+                    break;
+                }
+        }
+        drive->Copy_Virtual_Drive(chosen);
+    } else if (drive != nullptr && entry != nullptr) {
         if (Event.Message.Command == cmCopyfile)
             drive->Copy_Virtual_Drive(entry);
         else

@@ -5,8 +5,28 @@
 // It owns its collection of entries. F7 copies and F8 views the focused
 // entry. The window places it.
 
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
 #include "tv/views/TListBox.h"
 #include "ui/FileListOrder.h"
+
+class TVerzEintrag;
+
+// A marked entry, wherever its directory: the group it is listed in, its
+// start cluster and its name.
+struct RMarkKey {
+    Longint Group = 0;
+    Longint Start = 0;
+    std::string Name;
+    bool operator==(const RMarkKey& O) const = default;
+    bool operator<(const RMarkKey& O) const {
+        return std::tie(Group, Start, Name) < std::tie(O.Group, O.Start, O.Name);
+    }
+};
+RMarkKey Mark_Key(const TVerzEintrag& E);
 
 class TDateiListbox : public TListBox {
 public:
@@ -22,7 +42,19 @@ public:
     // Sorts the entries shown in AOrder, which then stays for the lists to
     // come; the focus stays on the entry it was on.
     void Set_Order(TFileOrder AOrder);
+    // Space and Ins mark or unmark the focused entry and go on to the next;
+    // F7 copies the marked entries (the focused one when none is marked).
     void HandleEvent(TEvent& Event) override;
+    // Marked entries are drawn in the selected colour with a check mark.
+    bool IsSelected(int Item) override;
+    char Mark_Of(int Item) override;
+    // Marks or unmarks the entry Item of the list shown.
+    void Toggle_Mark(int Item);
+    // "N marked, B bytes"; empty when nothing is.
+    std::string Marks_Text() const;
 
     TFileOrder Order = foName;
+    // The marked entries of every directory, with their lengths (0 for a
+    // directory). Kept while the list shows other directories.
+    std::map<RMarkKey, std::int64_t> Marks;
 };

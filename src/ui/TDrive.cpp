@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <set>
 #include <string_view>
 #include <typeinfo>
 
@@ -162,10 +163,11 @@ void TDrive::View_File(TVerzEintrag* Entry) {
         MessageBox("Not enough memory!", mfWarning | mfCancelButton);
         return;
     }
-    const std::int64_t offset = Read_Chain(*chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
-        std::memcpy(buf.get() + At, Data, static_cast<std::size_t>(Count));
-        return true;
-    });
+    const std::int64_t offset =
+        Read_Chain(*chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
+            std::memcpy(buf.get() + At, Data, static_cast<std::size_t>(Count));
+            return true;
+        });
     // A chain shorter than the file leaves the rest zero.
     if (offset < length)
         std::memset(buf.get() + offset, 0, static_cast<std::size_t>(length - offset));
@@ -173,8 +175,13 @@ void TDrive::View_File(TVerzEintrag* Entry) {
 }
 
 void TDrive::Copy_Virtual_Drive(TObject* F) {
+    if (F != nullptr)
+        Copy_Virtual_Drive(std::vector<TObject*>{F});
+}
+
+void TDrive::Copy_Virtual_Drive(const std::vector<TObject*>& Items) {
     WalkControl.ReturnTo = RETURN_TO_ALL;
-    if (F == nullptr || TProgram::Desktop == nullptr)
+    if (Items.empty() || TProgram::Desktop == nullptr)
         return;
     auto* dialog = new TAskCopyDlg(CopyOptions);
     TAskCopyDlg::TDialogData data = TAskCopyDlg::To_Dialog_Data(CopyOptions);
@@ -201,18 +208,32 @@ void TDrive::Copy_Virtual_Drive(TObject* F) {
         return;
     }
     TActionWindow* window = Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Copy"));
-    if (auto* node = dynamic_cast<TDir*>(F); node != nullptr && typeid(*node) == typeid(TDir)) {
-        const std::string dir = toPath + Target_Name(node->Name);
-        if (Force_Path(dir))
-            Retrieve_from_FET(node->ID, dir + "/", includeSubs, CopyOptions.FileMask);
-        else
-            MessageBox("Can't create directory " + shown + node->Name, mfError | mfCancelButton);
-    } else if (auto* entry = dynamic_cast<TVerzEintrag*>(F); entry != nullptr) {
-        const std::string target = toPath + Target_Name(entry->GetFullName());
-        if (entry->IsDir())
-            Retrieve_from_FET(entry->GetID(), target + "/", includeSubs, CopyOptions.FileMask);
-        else
-            Copy_File(entry, target);
+    // Items of one name (marked in different directories) go side by side:
+    // the later ones under numbered names.
+    std::set<std::string> used;
+    auto unique = [&](const std::string& Name) {
+        std::string name = Name;
+        for (int n = 1; !used.insert(name).second; ++n)
+            name = Numbered_Name(Name, n);
+        return name;
+    };
+    for (TObject* F : Items) {
+        if (auto* node = dynamic_cast<TDir*>(F); node != nullptr && typeid(*node) == typeid(TDir)) {
+            const std::string dir = toPath + unique(Target_Name(node->Name));
+            if (Force_Path(dir))
+                Retrieve_from_FET(node->ID, dir + "/", includeSubs, CopyOptions.FileMask);
+            else
+                MessageBox("Can't create directory " + shown + node->Name,
+                           mfError | mfCancelButton);
+        } else if (auto* entry = dynamic_cast<TVerzEintrag*>(F); entry != nullptr) {
+            const std::string target = toPath + unique(Target_Name(entry->GetFullName()));
+            if (entry->IsDir())
+                Retrieve_from_FET(entry->GetID(), target + "/", includeSubs, CopyOptions.FileMask);
+            else
+                Copy_File(entry, target);
+        }
+        if (CopyStopped)
+            break;
     }
     Close_On_Desktop(window);
 }

@@ -45,6 +45,8 @@ public:
     // The copy dialog, then F (a directory node, a directory entry or a
     // file entry) copied to the destination it names, in the "Copy" window.
     void Copy_Virtual_Drive(TObject* F) override;
+    // The same for each of Items, after one copy dialog, in one window.
+    void Copy_Virtual_Drive(const std::vector<TObject*>& Items) override;
 
     RAskCopyDaten CopyOptions;
 

@@ -54,6 +54,38 @@ private:
     TDateiListbox* List; // a sibling in the same window
 };
 
+// The marks of the list (how many, how many bytes) on the window's bottom
+// line, in the colours of the title; nothing while none is marked.
+class TMarksLabel : public TView {
+public:
+    TMarksLabel(const TRect& Bounds, TDateiListbox* AList) : TView(Bounds), List(AList) {}
+
+    std::string Text() const {
+        const std::string t = List->Marks_Text();
+        return t.empty() ? t : " " + t + " ";
+    }
+    void Draw() override {
+        const bool active = Owner != nullptr && (Owner->State & sfActive);
+        const Byte color = static_cast<Byte>(GetColor(active ? 2 : 1));
+        TDrawBuffer b;
+        b.MoveChar(0, ' ', color, Size.X);
+        b.MoveStr(0, Text().substr(0, static_cast<std::size_t>(std::max(Size.X, 0))), color);
+        WriteLine(0, 0, Size.X, 1, b);
+    }
+    TPalette* GetPalette() override {
+        static TPalette p{1, 2};
+        return &p;
+    }
+    void SetState(Word AState, bool Enable) override {
+        TView::SetState(AState, Enable);
+        if (AState & sfActive)
+            DrawView();
+    }
+
+private:
+    TDateiListbox* List; // a sibling in the same window
+};
+
 // Commands the window offers while it is selected.
 const TCommandSet& Drive_Commands() {
     static const TCommandSet commands{cmSortList, cmFind, cmSearchAgain};
@@ -84,9 +116,11 @@ TVirtualDrive::TVirtualDrive(TDriveHandler* ADrive)
     Insert(Outline);
     OrderLabel = new TOrderLabel(none, FileList);
     Insert(OrderLabel);
+    MarksLabel = new TMarksLabel(none, FileList);
+    Insert(MarksLabel);
     for (TView* v :
          {static_cast<TView*>(ListBar), static_cast<TView*>(FileList), static_cast<TView*>(TreeBar),
-          static_cast<TView*>(TreeHBar), static_cast<TView*>(Outline), OrderLabel})
+          static_cast<TView*>(TreeHBar), static_cast<TView*>(Outline), OrderLabel, MarksLabel})
         v->GrowMode = 0;
     Place_Views();
 }
@@ -110,6 +144,13 @@ void TVirtualDrive::Place_Views() {
     const int right = w - ZOOM_ICON_ROOM;
     const int len = static_cast<int>(static_cast<TOrderLabel*>(OrderLabel)->Text().size());
     OrderLabel->ChangeBounds(TRect(std::max(2 + tree, right - len), 0, right, 1));
+    // Right-aligned below the list; hidden while nothing is marked.
+    const int marks = static_cast<int>(static_cast<TMarksLabel*>(MarksLabel)->Text().size());
+    MarksLabel->ChangeBounds(TRect(std::max(2 + tree, w - 2 - marks), h - 1, w - 2, h));
+    if (marks == 0)
+        MarksLabel->Hide();
+    else
+        MarksLabel->Show();
 }
 
 void TVirtualDrive::SizeLimits(TPoint& Min, TPoint& Max) {
@@ -178,6 +219,15 @@ void TVirtualDrive::Find(bool Ask) {
 
 void TVirtualDrive::HandleEvent(TEvent& Event) {
     TWindow::HandleEvent(Event);
+    if (Event.What == evBroadcast && Event.Message.Command == cmMarksChanged &&
+        Event.Message.InfoPtr == FileList) {
+        ClearEvent(Event);
+        Lock();
+        Place_Views(); // the label's width follows its text
+        DrawView();
+        Unlock();
+        return;
+    }
     if (Event.What == evCommand) {
         switch (Event.Message.Command) {
         case cmSortList:

@@ -61,6 +61,7 @@ public:
     TScrollBar* TreeBar = nullptr;
     TScrollBar* TreeHBar = nullptr;
     TView* OrderLabel = nullptr;
+    TView* MarksLabel = nullptr;
     // The mask of the last find, code page 437.
     std::string FindMask;
 

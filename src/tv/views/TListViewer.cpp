@@ -60,6 +60,7 @@ void TListViewer::Draw() {
             }
             b.MoveChar(curCol, ' ', color, colWidth);
             if (item < Range) {
+                b.MoveChar(curCol, Mark_Of(item), color, 1);
                 std::string text = GetText(item, colWidth + indent);
                 std::string shown = indent < static_cast<int>(text.size())
                                         ? text.substr(indent, std::max(0, colWidth - 2))

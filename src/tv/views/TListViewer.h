@@ -28,6 +28,8 @@ public:
     virtual std::string GetText(int Item, int MaxLen);
     // True when Item is shown as selected; the focused item by default.
     virtual bool IsSelected(int Item);
+    // The character in front of Item's text: a blank, or a mark.
+    virtual char Mark_Of(int Item) { (void)Item; return ' '; }
     // Selects Item: broadcasts cmListItemSelected.
     virtual void SelectItem(int Item);
     // Sets the number of items; the focus stays within them.
