@@ -374,6 +374,28 @@ public:
     // destination.
     virtual void Copy_Virtual_Drive(const std::vector<TObject*>& Items);
 
+    // How far a copy of the full screen has come. Begin_Copy_Progress counts
+    // the files and bytes of Items (directory nodes, directory or file
+    // entries; with IncludeSubs the directories below; files that match
+    // Mask) and turns it on; while on, each piece written is counted and the
+    // figures go to the copy window's title at most 10 times a second.
+    struct RCopyProgress {
+        bool On = false;
+        std::int64_t Files = 0, Bytes = 0;         // to copy
+        std::int64_t FilesDone = 0, Failed = 0;   // files written (whole or not), not written
+        std::int64_t BytesDone = 0;               // bytes written so far
+        std::int64_t StartMs = 0, ShownMs = -1;
+    };
+    RCopyProgress CopyProgress;
+    void Begin_Copy_Progress(const std::vector<TObject*>& Items, bool IncludeSubs,
+                             const std::string& Mask);
+    // "3 of 10 files, 1.2 of 5.0 MB, 12.3 MB/s, 0:04 left".
+    std::string Copy_Progress_Text() const;
+    // Shows the figures when due (Force: now).
+    void Show_Copy_Progress(bool Force);
+    // "Copied N files (B bytes), F not written, S skipped"; turns it off.
+    std::string End_Copy_Progress();
+
     Integer Drive = 0;
     Longint TotalSectors = 0;
     std::unique_ptr<TPhysicalDrive> PhysDrive;
@@ -415,6 +437,8 @@ private:
                         const std::string& Key, int N);
     // The copy of Entry's file as Name in Dir (nullptr: its directory could
     // not be made), whose key is Key (for messages); what became of it.
+    RCopied Copy_Into_Now(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
+                          const std::string& Key);
     RCopied Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
                       const std::string& Key);
     // Logs Line and shows it on ConsoleOut: what an unattended run must tell.

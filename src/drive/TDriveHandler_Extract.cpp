@@ -2,7 +2,9 @@
 // copy of one file along its chain in the new FAT, the file lists of the
 // virtual drive, and the console forms of the user interface's operations.
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,6 +13,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <typeinfo>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -350,6 +353,22 @@ bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name
 
 RCopied TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const std::string& Name,
                                  const std::string& Key) {
+    const std::int64_t before = CopyProgress.BytesDone;
+    RCopied r = Copy_Into_Now(Entry, Dir, Name, Key);
+    if (CopyProgress.On) {
+        if (r.State == ECopied::Failed) {
+            ++CopyProgress.Failed;
+            CopyProgress.BytesDone = before; // what was written of it is gone
+        } else {
+            ++CopyProgress.FilesDone;
+        }
+        Show_Copy_Progress(false);
+    }
+    return r;
+}
+
+RCopied TDriveHandler::Copy_Into_Now(const TVerzEintrag& Entry, OCopyDir* Dir,
+                                     const std::string& Name, const std::string& Key) {
     RCopied record;
     if (Dir == nullptr) {
         Tell("***ERROR: " + Key.substr(0, Key.find('\0')) +
@@ -428,8 +447,13 @@ RCopied TDriveHandler::Copy_Into(const TVerzEintrag& Entry, OCopyDir* Dir, const
                                         canceled = true;
                                         return false;
                                     }
-                                    if (Write_At(fd, Data, Count, At) == Count)
+                                    if (Write_At(fd, Data, Count, At) == Count) {
+                                        if (CopyProgress.On) {
+                                            CopyProgress.BytesDone += Count;
+                                            Show_Copy_Progress(false);
+                                        }
                                         return true;
+                                    }
                                     writeError = errno != 0 ? errno : EIO;
                                     return false;
                                 });
@@ -537,3 +561,113 @@ void TDriveHandler::View_File(TVerzEintrag* /*Entry*/) {}
 void TDriveHandler::Copy_Virtual_Drive(TObject* /*F*/) {}
 
 void TDriveHandler::Copy_Virtual_Drive(const std::vector<TObject*>& /*Items*/) {}
+
+namespace {
+
+std::int64_t Now_Ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Bytes as MB with one decimal.
+std::string Mb(std::int64_t Bytes) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", static_cast<double>(Bytes) / 1e6);
+    return b;
+}
+
+constexpr std::int64_t COPY_PROGRESS_EVERY_MS = 100;
+
+} // namespace
+
+void TDriveHandler::Begin_Copy_Progress(const std::vector<TObject*>& Items, bool IncludeSubs,
+                                        const std::string& Mask) {
+    CopyProgress = {};
+    if (!Nfs || !Nfs->FET)
+        return;
+    TFileEntryTable& fet = *Nfs->FET;
+    std::vector<Longint> groups;
+    std::set<Longint> entered;
+    auto file = [&](const TVerzEintrag& E) {
+        if (!Is_Volume_Label(E) && Match_Mask(Mask, E.GetFullName())) {
+            ++CopyProgress.Files;
+            CopyProgress.Bytes += std::max<std::int64_t>(E.GetLength(), 0);
+        }
+    };
+    for (TObject* item : Items) {
+        if (auto* node = dynamic_cast<TDir*>(item);
+            node != nullptr && typeid(*node) == typeid(TDir))
+            groups.push_back(node->ID);
+        else if (auto* e = dynamic_cast<TVerzEintrag*>(item); e != nullptr && e->IsDir())
+            groups.push_back(e->GetID());
+        else if (e != nullptr)
+            file(*e);
+    }
+    // Each group once, as the copy walks them.
+    while (!groups.empty()) {
+        const Longint g = groups.back();
+        groups.pop_back();
+        Longint idx = 0;
+        if (!entered.insert(g).second || !fet.Search_Group(g, idx))
+            continue;
+        for (;; ++idx) {
+            std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
+            if (!fe || fe->GetGroup() != g)
+                break;
+            if (!fe->IsDir())
+                file(*fe);
+            else if (IncludeSubs)
+                groups.push_back(fe->GetID());
+        }
+    }
+    CopyProgress.On = true;
+    CopyProgress.StartMs = Now_Ms();
+    Show_Copy_Progress(true);
+}
+
+std::string TDriveHandler::Copy_Progress_Text() const {
+    const RCopyProgress& p = CopyProgress;
+    std::string t = std::to_string(p.FilesDone + p.Failed) + " of " + std::to_string(p.Files) +
+                    " files, " + Mb(p.BytesDone) + " of " + Mb(p.Bytes) + " MB";
+    const std::int64_t ms = Now_Ms() - p.StartMs;
+    if (ms >= 500 && p.BytesDone > 0) {
+        const double rate = static_cast<double>(p.BytesDone) * 1000.0 / static_cast<double>(ms);
+        const auto left = static_cast<std::int64_t>(
+            static_cast<double>(std::max<std::int64_t>(p.Bytes - p.BytesDone, 0)) / rate);
+        char b[64];
+        std::snprintf(b, sizeof b, ", %.1f MB/s, %lld:%02lld left", rate / 1e6,
+                      static_cast<long long>(left / 60), static_cast<long long>(left % 60));
+        t += b;
+    }
+    return t;
+}
+
+void TDriveHandler::Show_Copy_Progress(bool Force) {
+    if (!CopyProgress.On || Anwendung == nullptr)
+        return;
+    const std::int64_t now = Now_Ms();
+    if (!Force && CopyProgress.ShownMs >= 0 && now - CopyProgress.ShownMs < COPY_PROGRESS_EVERY_MS)
+        return;
+    CopyProgress.ShownMs = now;
+    std::string text = Copy_Progress_Text();
+    Anwendung->Broadcast(cmActionWindowNewTitle, &text);
+    Anwendung->Broadcast_Value(
+        cmChangeRecoveryProgress,
+        CopyProgress.Bytes > 0
+            ? static_cast<Longint>(100 * CopyProgress.BytesDone / CopyProgress.Bytes)
+            : 100);
+}
+
+std::string TDriveHandler::End_Copy_Progress() {
+    const RCopyProgress& p = CopyProgress;
+    const std::int64_t skipped = std::max<std::int64_t>(p.Files - p.FilesDone - p.Failed, 0);
+    const std::string summary = "Copied " + std::to_string(p.FilesDone) + " files (" +
+                                std::to_string(p.BytesDone) + " bytes), " +
+                                std::to_string(p.Failed) + " not written, " +
+                                std::to_string(skipped) + " skipped";
+    CopyProgress.On = false;
+    if (Anwendung != nullptr)
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, -1);
+    return summary;
+}

@@ -208,6 +208,8 @@ void TDrive::Copy_Virtual_Drive(const std::vector<TObject*>& Items) {
         return;
     }
     TActionWindow* window = Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Copy"));
+    // Files and bytes done of the total in the window's title as it goes.
+    Begin_Copy_Progress(Items, includeSubs, CopyOptions.FileMask);
     // Items of one name (marked in different directories) go side by side:
     // the later ones under numbered names.
     std::set<std::string> used;
@@ -235,5 +237,9 @@ void TDrive::Copy_Virtual_Drive(const std::vector<TObject*>& Items) {
         if (CopyStopped)
             break;
     }
+    const std::string summary = End_Copy_Progress();
+    if (Anwendung != nullptr)
+        Anwendung->Notify(summary);
     Close_On_Desktop(window);
+    MessageBox(summary, mfInformation | mfOKButton);
 }

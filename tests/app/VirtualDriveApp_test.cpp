@@ -141,6 +141,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
         },
         In_Drive(kbF7), // F7 on the file: the copy dialog, a destination typed in
         Type_Into("Copy Options", dir.Path + "/one"),
+        Answer("Copied 1 files", kbEnter),
         [&] { // back in the tree, F7 copies the whole directory
             if (Window() == nullptr)
                 return false;
@@ -149,6 +150,7 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
             return true;
         },
         Type_Into("Copy Options", dir.Path + "/tree"),
+        Answer("Copied 6 files", kbEnter),
         [&] { // F2: save the recovery
             if (Window() == nullptr)
                 return false;

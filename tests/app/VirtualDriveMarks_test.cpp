@@ -53,7 +53,7 @@ TEST_F(VirtualDriveMarksTest, TwoFilesAndADirectoryMarkedAreWhatF7Copies) {
     TScratchDir dir;
     Start(img->Path);
     App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
-    std::string frame;
+    std::string frame, summary;
     Run_Steps({
         [&] { Screen.PutKey(kbEnter); return true; },
         [&] { return Window() != nullptr && Focus_Dir("SIZES"); },
@@ -79,6 +79,13 @@ TEST_F(VirtualDriveMarksTest, TwoFilesAndADirectoryMarkedAreWhatF7Copies) {
         },
         Type_Into("Copy Options", dir.Path + "/out"),
         [&] {
+            if (!Reads("Copied "))
+                return false;
+            summary = Top_Text();
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
             if (Window() == nullptr)
                 return false;
             Screen.PutKey(kbAltX);
@@ -87,6 +94,7 @@ TEST_F(VirtualDriveMarksTest, TwoFilesAndADirectoryMarkedAreWhatF7Copies) {
         Answer("Do you want to save the current recovery?", kbAltN),
     });
     EXPECT_NE(frame.find("3 marked, 4608 bytes"), std::string::npos) << frame;
+    EXPECT_NE(summary.find(" not written, 0 skipped"), std::string::npos) << summary;
     const std::set<std::string> got = Tree_Of(dir.Path + "/out");
     std::set<std::string> want = {"EXACTL~1.BIN", "EXACTL~2.BIN", "DOCS/"};
     for (const std::string& n : got)

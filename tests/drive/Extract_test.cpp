@@ -214,6 +214,40 @@ TEST_F(ExtractTest, RetrieveCopiesGroupsWithMaskAndSubdirectories) {
     }
 }
 
+// A copy of the full screen counts what it copies against what it was given:
+// the title of its window gets the figures, the end a summary; a cancel
+// leaves the rest counted as skipped.
+TEST_F(ExtractTest, TheCopyCountsFilesAndBytesAgainstTheTotal) {
+    TNfsVolume v;
+    Build_Tree(v);
+    TScratchDir dest;
+    ASSERT_TRUE(Force_Path(dest.File("ROOT")));
+    TDir root("ROOT", 0);
+    v.D->Begin_Copy_Progress({&root}, true, "*.*");
+    // Seven files, 37 + 0 + 3000 + 5000 + 100 + 10 + 2100 bytes.
+    EXPECT_EQ(v.D->CopyProgress.Files, 7);
+    EXPECT_EQ(v.D->CopyProgress.Bytes, 10247);
+    EXPECT_EQ(v.D->Copy_Progress_Text(), "0 of 7 files, 0.0 of 0.0 MB");
+    WalkControl.Reset();
+    v.D->Retrieve_from_FET(0, dest.File("ROOT/"), true, "*.*");
+    EXPECT_EQ(v.D->Copy_Progress_Text().substr(0, 13), "7 of 7 files,");
+    EXPECT_EQ(v.D->End_Copy_Progress(), "Copied 7 files (10247 bytes), 0 not written, 0 skipped");
+    int titles = 0;
+    for (const auto& b : Host.Broadcasts)
+        titles += b.Command == cmActionWindowNewTitle;
+    EXPECT_GE(titles, 1);
+
+    // Only the files the mask takes count; a cancel skips the rest.
+    v.D->Begin_Copy_Progress({&root}, true, "*.DOC");
+    EXPECT_EQ(v.D->CopyProgress.Files, 2);
+    Host.CancelAfter = 0;
+    TScratchDir again;
+    ASSERT_TRUE(Force_Path(again.File("ROOT")));
+    WalkControl.Reset();
+    v.D->Retrieve_from_FET(0, again.File("ROOT/"), true, "*.DOC");
+    EXPECT_EQ(v.D->End_Copy_Progress(), "Copied 0 files (0 bytes), 0 not written, 2 skipped");
+}
+
 // Every directory the walk enters comes back, an empty one too, with the
 // date and time of its entry, set once its contents are written: the root
 // takes the synthetic root entry's, a lost group's dummy directory the

@@ -416,9 +416,9 @@ TEST_F(VirtualDriveTest, AFailedWriteIsAskedAboutOnceForTheFile) {
     std::unique_ptr<TVerzEintrag> sub = Entry(0, "SUB");
     ASSERT_NE(sub, nullptr);
     V.D->CopyOptions = {Dir.Path + "/out", "*.*", acIncludeSubs};
-    // The copy dialog, then every box a No; SEVEN.DAT (14,331 bytes) is too
-    // large for the limit, A.TXT (100) is not.
-    Answer({{kbEnter}, {kbAltN}, {kbAltN}, {kbAltN}});
+    // The copy dialog, No to the one question, OK to the summary; SEVEN.DAT
+    // (14,331 bytes) is too large for the limit, A.TXT (100) is not.
+    Answer({{kbEnter}, {kbAltN}, {kbEnter}});
     struct rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
@@ -428,9 +428,12 @@ TEST_F(VirtualDriveTest, AFailedWriteIsAskedAboutOnceForTheFile) {
     V.D->Copy_Virtual_Drive(sub.get());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    ASSERT_EQ(Seen.size(), 2u);
+    // The copy dialog, the one question, and what came of the copy.
+    ASSERT_EQ(Seen.size(), 3u);
     EXPECT_NE(Seen[1].find("File too large"), std::string::npos) << Seen[1];
     EXPECT_NE(Seen[1].find("Cancel?"), std::string::npos) << Seen[1];
+    EXPECT_NE(Seen[2].find("Copied 1 files (100 bytes), 1 not"), std::string::npos) << Seen[2];
+    EXPECT_NE(Seen[2].find("written, 0 skipped"), std::string::npos) << Seen[2];
     EXPECT_FALSE(std::filesystem::exists(Dir.Path + "/out/SUB/SEVEN.DAT"));
     EXPECT_EQ(TScratchDir::Contents(Dir.Path + "/out/SUB/A.TXT"),
               TDriveVolume::Expected({70}, 100));
