@@ -14,7 +14,11 @@ const char* const DESCRIPTION =
     "  block devices that open read-only are offered.\n"
     "Unattended:    vellomar --recover DISK --to DIR [options]\n"
     "  identifies the volume (the first acceptable structure), rebuilds it and copies the whole\n"
-    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT beside it. Below DIR\n"
+    "  tree below DIR/ROOT, with the long-name batch DIR/LONGNAME.BAT (code page 850, for a DOS\n"
+    "  box) and the long-name script DIR/longname.sh (UTF-8; run it with sh in DIR) beside it.\n"
+    "  --long-names writes each file and directory under its long name at once, in UTF-8 as\n"
+    "  the disk holds it (a numbered name keeps it whole: Report~1.txt); --list shows in its\n"
+    "  PATH column where the copy puts each entry: with --long-names the long paths. Below DIR\n"
     "  nothing is written through a symbolic link (one found there is refused and told); a name\n"
     "  the copy wrote already in a directory is never overwritten: the next file of that name\n"
     "  gets the first free numbered short name (DUP.TXT, DUP~1.TXT, DUP~2.TXT, ...), while a\n"
@@ -31,9 +35,10 @@ const char* const DESCRIPTION =
     "directory; never put them on the disk being recovered. The log goes where --log says.\n"
     "VELLOMAR_HEAP_LIMIT (bytes) caps the memory the program uses.\n\n"
     "Exit status: 0 recovered, every file written whole; 4 recovered, but some file was not\n"
-    "written whole (not written, incomplete, or the batch cut short; the summary counts them);\n"
-    "130 canceled (Ctrl-C; the file being copied is removed); 1 a swap table failed, 2 usage\n"
-    "error or a disk that cannot be opened, 3 no structure found, 77/78 run-time errors.";
+    "written whole (not written, incomplete, or the batch or script cut short; the summary\n"
+    "counts them); 130 canceled (Ctrl-C; the file being copied is removed); 1 a swap table\n"
+    "failed, 2 usage error or a disk that cannot be opened, 3 no structure found, 77/78\n"
+    "run-time errors.";
 
 bool Is_Switch(const std::string& a, const char* name) {
     if (a.size() != std::char_traits<char>::length(name))
@@ -55,7 +60,10 @@ bool Parse_Command_Line(int argc, char** argv, RCommandLine& Line, int& ExitCode
     app.add_option("--recover", Line.Recover, "recover DISK without the full screen")->type_name("DISK");
     app.add_option("--to", Line.To, "destination directory of the unattended recovery")->type_name("DIR");
     CLI::Option* mask = app.add_option("--mask", Line.Mask, "DOS file mask of the files to copy (default *.*)")->type_name("MASK");
-    app.add_flag("--long-names", Line.LongNames, "give the copied files and directories their long names");
+    app.add_flag(
+        "--long-names", Line.LongNames,
+        "write the copied files and directories under their long names (UTF-8); with --list, "
+        "list the long-name paths");
     app.add_flag("--list", Line.List, "list the recovered tree instead of copying it");
     app.add_option("--save", Line.Save,
                    "after the collection, write the recovery to FILE (not on DISK)")

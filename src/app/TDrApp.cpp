@@ -1,6 +1,7 @@
 #include "app/TDrApp.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/DrInit.h"
@@ -8,6 +9,7 @@
 #include "app/TMyDesktop.h"
 #include "drive/Register_Types.h"
 #include "nfs/LfnBatch.h"
+#include "recover/Lfn_Script.h"
 #include "sector/DiskSources.h"
 #include "sector/TPhysicalDrive.h"
 #include "storage/SwapStream.h"
@@ -32,6 +34,7 @@
 #include "util/DiskGuard.h"
 #include "util/Heap.h"
 #include "util/Paths.h"
+#include "util/TargetDir.h"
 
 namespace {
 
@@ -83,6 +86,32 @@ bool May_Replace(const std::string& Name) {
     }
     return !FileExists(Name) || MessageBox("This file already exists, continue anyway?",
                                            mfConfirmation | mfYesButton | mfNoButton) == cmYes;
+}
+
+// The long-name script beside the batch BatchName (Lfn_Script_Path): the
+// head lines, then the "mv" lines of ADrive (none when it is nullptr). A
+// failure is told in a box.
+void Create_Lfn_Script_Beside(TAnwendung& App, TDrive* ADrive, const std::string& BatchName) {
+    const std::string script = Lfn_Script_Path(BatchName);
+    const std::size_t slash = script.rfind('/');
+    // Made anew in its directory: a link planted at its name is refused.
+    OTargetDir dir;
+    std::string why;
+    std::unique_ptr<TLfnBatchFile> sh;
+    if (dir.Open_Named(slash == std::string::npos ? "."
+                       : slash == 0               ? "/"
+                                                  : script.substr(0, slash),
+                       why))
+        sh = TLfnBatchFile::Create_In(dir, script.substr(slash + 1), LFN_BATCH_BUFFER_SIZE, why);
+    if (sh == nullptr || !Write_Lfn_Script_Head(*sh)) {
+        Error_Box("Error creating file " + script + (why.empty() ? "" : ": " + why));
+        return;
+    }
+    App.Notify("Creating long name script...");
+    if (ADrive != nullptr)
+        ADrive->Create_Lfn_Script(*sh);
+    if (!Finish_Lfn_Batch(*sh, why))
+        Error_Box("Error writing file " + script + ": " + why);
 }
 
 } // namespace
@@ -417,6 +446,7 @@ void TDrApp::CreateLfn(TDrive* ADrive) {
         !May_Replace(name))
         return;
     TActionWindow* w = nullptr;
+    bool whole = false;
     {
         TBufStream bat(name, stCreate, LFN_BATCH_BUFFER_SIZE);
         // Flushed at once, so that a disk without room is told here and not
@@ -434,9 +464,14 @@ void TDrApp::CreateLfn(TDrive* ADrive) {
         // A batch cut short would rename only some files: told, not closed
         // in silence.
         std::string why;
-        if (!Finish_Lfn_Batch(bat, why))
+        whole = Finish_Lfn_Batch(bat, why);
+        if (!whole)
             Error_Box("Error writing file " + name + ": " + why);
     }
+    // The same renames for a Linux shell, beside the batch; where the batch
+    // did not fit, neither would the script.
+    if (whole)
+        Create_Lfn_Script_Beside(*this, ADrive, name);
     Close_On_Desktop(w);
 }
 

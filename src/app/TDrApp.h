@@ -71,7 +71,8 @@ public:
     // once the file is known to be a recovery file.
     void LoadRecovery();
     // Writes the long-name batch: the head lines, then the "ren" lines of
-    // Drive (none when Drive is nullptr). Drive must outlive the call.
+    // Drive (none when Drive is nullptr); once it is written whole, the
+    // long-name script beside it. Drive must outlive the call.
     void CreateLfn(TDrive* Drive);
     // The collection of Drive in its action window; clears Event.
     void StepCollectCluster(TDrive* Drive, TEvent& Event);

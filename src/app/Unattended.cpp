@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "drive/TDriveHandler.h"
 #include "nfs/LfnBatch.h"
 #include "nfs/OWalkControl.h"
+#include "recover/Lfn_Script.h"
 #include "recover/Retrieval_Words.h"
 #include "sector/DiskSources.h"
 #include "sector/TPhysicalDrive.h"
@@ -196,10 +198,11 @@ bool Is_Dot(const TVerzEintrag& e) {
 }
 
 // What one walk of the tree has done: the groups it entered, and whether a
-// cancel stopped it.
+// cancel stopped it; and whether it names the paths of a long-name copy.
 struct RTreeWalk {
     std::set<Longint> Entered;
     bool Stopped = false;
+    bool LongNames = false;
 };
 
 // Walks the recovered tree group by group as the copy does: Visit gets each
@@ -220,7 +223,7 @@ void Walk_Tree(TDriveHandler& D, Longint Group, const std::string& Path, int Dep
         // The volume label names the volume, not a file.
         if (e == nullptr || Is_Dot(*e) || (e->GetAttribute() & faVolumeID) != 0)
             continue;
-        std::string path = Path + TDriveHandler::Target_Name(e->GetFullName());
+        std::string path = Path + D.Host_Name(*e, W.LongNames);
         Visit(*e, path, Depth);
         if (e->IsDir())
             Walk_Tree(D, e->GetID(), path + "/", Depth + 1, W, Visit);
@@ -248,14 +251,27 @@ const char* Chain_State(TDriveHandler& D, const TVerzEintrag& e) {
     return complete ? "guessed" : "incomplete, guessed";
 }
 
-// False when a cancel stopped the list.
-bool List_Tree(TDriveHandler& D) {
+// Utf8 with blanks after it up to Width characters (not bytes), so that
+// the columns after a name that is not ASCII stand where the others do.
+std::string Padded(const std::string& Utf8, std::size_t Width) {
+    std::size_t chars = 0;
+    for (char c : Utf8)
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return chars < Width ? Utf8 + std::string(Width - chars, ' ') : Utf8;
+}
+
+// The PATH column is where the copy puts each entry: with LongNames the
+// paths of a long-name copy. False when a cancel stopped the list.
+bool List_Tree(TDriveHandler& D, bool LongNames) {
     RTreeWalk walk;
+    walk.LongNames = LongNames;
     std::printf("%-60s %10s %-8s %-8s %-5s %s\n", "PATH", "SIZE", "DATE", "TIME", "FOUND", "CHAIN");
     Walk_Tree(D, 0, "ROOT/", 0, walk, [&](const TVerzEintrag& e, const std::string& path, int) {
-        std::printf("%-60s %10s %-8s %-8s %-5s %s\n", Terminal_Text(path + (e.IsDir() ? "/" : "")).c_str(),
-                    e.IsDir() ? "<DIR>" : std::to_string(e.GetLength()).c_str(), e.GetDate().c_str(),
-                    e.GetTime().c_str(), e.GetRetrieval().empty() ? "-" : e.GetRetrieval().c_str(),
+        const std::string shown = Padded(Terminal_Text(path + (e.IsDir() ? "/" : "")), 60);
+        std::printf("%s %10s %-8s %-8s %-5s %s\n", shown.c_str(),
+                    e.IsDir() ? "<DIR>" : std::to_string(e.GetLength()).c_str(),
+                    e.GetDate().c_str(), e.GetTime().c_str(),
+                    e.GetRetrieval().empty() ? "-" : e.GetRetrieval().c_str(),
                     e.IsDir() || e.GetLength() == 0 ? "" : Chain_State(D, e));
     });
     return !walk.Stopped;
@@ -263,9 +279,11 @@ bool List_Tree(TDriveHandler& D) {
 
 // The figures of the tree; with Root (the copy's ROOT/), what the copy made
 // of each file, as it recorded it.
-RSummary Summarize(TDriveHandler& D, const std::string& Root, const std::string& Mask) {
+RSummary Summarize(TDriveHandler& D, const std::string& Root, const std::string& Mask,
+                   bool LongNames) {
     RSummary s;
     RTreeWalk walk;
+    walk.LongNames = LongNames;
     OCopyLookup copied(D, Mask);
     Walk_Tree(D, 0, Root, 0, walk, [&](const TVerzEintrag& e, const std::string& path, int) {
         if (e.IsDir()) {
@@ -297,115 +315,6 @@ RSummary Summarize(TDriveHandler& D, const std::string& Root, const std::string&
         s.Numbered += r.Numbered;
     });
     return s;
-}
-
-// The directory Rel ("/"-separated names; "" for Dest itself, which leaves
-// Out closed) below Dest, opened one name at a time without following a
-// link, into Out. False with the reason in Why.
-bool Open_Below(const OTargetDir& Dest, const std::string& Rel, OTargetDir& Out, std::string& Why) {
-    OTargetDir next;
-    const OTargetDir* from = &Dest;
-    for (std::size_t p = 0; p < Rel.size();) {
-        std::size_t q = Rel.find('/', p);
-        if (q == std::string::npos)
-            q = Rel.size();
-        bool made = false;
-        int err = 0;
-        if (!next.Open_Sub(*from, Rel.substr(p, q - p), false, made, err, Why))
-            return false;
-        Out = std::move(next);
-        from = &Out;
-        p = q + 1;
-    }
-    return true;
-}
-
-// Gives the copied files and directories their long names, innermost first
-// so that the paths of the outer ones stay valid. Only what this copy made
-// is renamed, each in its directory opened down from Dest without following
-// a link.
-void Apply_Long_Names(TDriveHandler& D, TConsoleHost& Host, const OTargetDir& Dest,
-                      const std::string& Root, const std::string& Mask) {
-    struct RRename {
-        std::string From, Long;
-        int Depth;
-    };
-    std::vector<RRename> renames;
-    RTreeWalk walk;
-    if (D.Nfs == nullptr || D.Nfs->LFN == nullptr || !Dest.Is_Open())
-        return;
-    OCopyLookup copied(D, Mask);
-    Walk_Tree(D, 0, Root, 0, walk,
-              [&](const TVerzEintrag& e, const std::string& path, int depth) {
-                  if (!copied.Taken_On(e))
-                      return;
-                  const RCopied r = copied.Next(e, path);
-                  if (r.State == ECopied::Failed || r.Path.empty())
-                      return; // not copied
-                  std::string lfn = D.Nfs->LFN->Get_LFN(e.GetStart());
-                  if (lfn.empty())
-                      return;
-                  renames.push_back({r.Path, lfn, depth});
-              });
-    // The entries of one directory stay together: a walk meets those of one
-    // depth directory by directory.
-    std::stable_sort(renames.begin(), renames.end(),
-                     [](const RRename& a, const RRename& b) { return a.Depth > b.Depth; });
-    const std::string below = Dest.Path() == "/" ? "/" : Dest.Path() + "/";
-    std::string openPath; // the directory held in `dir`
-    OTargetDir dir;
-    bool dirOk = false;
-    for (const auto& r : renames) {
-        std::string name;
-        for (char c : Cp850_To_Utf8(r.Long))
-            if (c != '/' && c != '\0')
-                name += c;
-        const std::size_t slash = r.From.rfind('/');
-        const std::string parent = r.From.substr(0, slash), leaf = r.From.substr(slash + 1);
-        const std::string to = parent + "/" + name;
-        if (name.empty() || name == "." || name == "..") {
-            Host.Notify("***WARNING: long name of " + r.From + " unusable, short name kept");
-            continue;
-        }
-        if (name == leaf || !r.From.starts_with(below))
-            continue;
-        if (parent != openPath) {
-            openPath = parent;
-            std::string why;
-            dir.Close();
-            dirOk = Open_Below(
-                Dest, parent.size() > below.size() ? parent.substr(below.size()) : "", dir, why);
-            if (!dirOk)
-                Host.Notify("***WARNING: can't rename in " + parent + ": " + why);
-        }
-        if (!dirOk)
-            continue;
-        const OTargetDir& in = dir.Is_Open() ? dir : Dest;
-        // A rename moves the time of the directory it is made in: the copy
-        // gave that directory its entry's, which is put back.
-        struct stat before;
-        const bool dated = fstat(in.Handle(), &before) == 0;
-        int rc = renameat2(in.Handle(), leaf.c_str(), in.Handle(), name.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && errno == EINVAL) {
-            // A file system without the flag: looked at first.
-            struct stat st;
-            errno = EEXIST;
-            rc = fstatat(in.Handle(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                     ? -1
-                     : renameat(in.Handle(), leaf.c_str(), in.Handle(), name.c_str());
-        }
-        if (rc != 0 && errno == EEXIST) {
-            Host.Notify("***WARNING: " + to + " exists already, short name " + r.From + " kept");
-        } else if (rc != 0) {
-            Host.Notify("***WARNING: can't rename " + r.From + " to " + to + ": " + std::strerror(errno));
-        } else {
-            Host.Notify("Renamed " + r.From + " to " + to);
-            if (dated) {
-                const struct timespec stamp[2] = {before.st_atim, before.st_mtim};
-                futimens(in.Handle(), stamp);
-            }
-        }
-    }
 }
 
 std::string Default_Swap_Dir() {
@@ -564,12 +473,12 @@ int Run_Unattended(const RCommandLine& L) {
     }
 
     if (L.List) {
-        if (!List_Tree(*d)) {
+        if (!List_Tree(*d, L.LongNames)) {
             std::fflush(stdout);
             Say("vellomar: listing canceled\n");
             return EXIT_CANCELED;
         }
-        RSummary s = Summarize(*d, "", L.Mask);
+        RSummary s = Summarize(*d, "", L.Mask, L.LongNames);
         std::fprintf(stderr, "%ld directories, %ld files (%ld by the FAT, %ld by contiguity)\n", s.Dirs, s.Files,
                      s.ByFat, s.ByContiguity);
         return saveFailed ? EXIT_USAGE : EXIT_OK;
@@ -577,36 +486,45 @@ int Run_Unattended(const RCommandLine& L) {
 
     std::string root = to + "/ROOT/";
     WalkControl.Reset();
-    d->Retrieve_from_FET(0, root, true, L.Mask);
+    d->Retrieve_from_FET(0, root, true, L.Mask, L.LongNames);
     progress.End();
 
-    // The destination, opened once more for the batch and the long names:
-    // below it nothing is reached through a link.
+    // The destination, opened once more for the batch and the script: below
+    // it nothing is reached through a link.
     OTargetDir dest;
     bool batchFailed = false;
     {
-        const std::string batch = to + "/LONGNAME.BAT";
         std::string why;
-        std::unique_ptr<TLfnBatchFile> bat;
-        if (dest.Open_Named(to, why))
-            bat = TLfnBatchFile::Create_In(dest, "LONGNAME.BAT", 1024, why);
-        if (bat == nullptr || !Write_Lfn_Batch_Head(*bat)) {
-            if (bat != nullptr)
-                Finish_Lfn_Batch(*bat, why);
-            Say("vellomar: cannot write %s: %s\n", batch, why);
-            batchFailed = true;
-        } else {
-            host.Notify("Creating LFN batch...");
-            d->Create_Lfn_Batch(*bat);
-            if (!Finish_Lfn_Batch(*bat, why)) {
-                Say("vellomar: %s was not written whole: %s\n", batch, why);
+        const bool open = dest.Open_Named(to, why);
+        // The batch for a DOS box, the script for a Linux shell; each is
+        // written whatever became of the other.
+        const auto write = [&](const char* Name, bool (*Head)(TStream&), const char* Said,
+                               const std::function<void(TStream&)>& Body) {
+            const std::string path = to + "/" + Name;
+            std::string whyNot = why;
+            std::unique_ptr<TLfnBatchFile> f;
+            if (open)
+                f = TLfnBatchFile::Create_In(dest, Name, 1024, whyNot);
+            if (f == nullptr || !Head(*f)) {
+                if (f != nullptr)
+                    Finish_Lfn_Batch(*f, whyNot);
+                Say("vellomar: cannot write %s: %s\n", path, whyNot);
+                batchFailed = true;
+                return;
+            }
+            host.Notify(Said);
+            Body(*f);
+            if (!Finish_Lfn_Batch(*f, whyNot)) {
+                Say("vellomar: %s was not written whole: %s\n", path, whyNot);
                 batchFailed = true;
             }
-        }
+        };
+        write("LONGNAME.BAT", Write_Lfn_Batch_Head, "Creating LFN batch...",
+              [&](TStream& S) { d->Create_Lfn_Batch(S); });
+        write("longname.sh", Write_Lfn_Script_Head, "Creating long name script...",
+              [&](TStream& S) { d->Create_Lfn_Script(S); });
     }
-    RSummary s = Summarize(*d, root, L.Mask);
-    if (L.LongNames)
-        Apply_Long_Names(*d, host, dest, root, L.Mask);
+    RSummary s = Summarize(*d, root, L.Mask, L.LongNames);
     std::fprintf(stderr,
                  "Recovered %ld directories and %ld files (%ld empty) into %s: "
                  "%ld files, %lld bytes written (%ld incomplete, %ld under a numbered name); "

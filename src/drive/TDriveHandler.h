@@ -247,6 +247,15 @@ public:
     // The long name of the entry starting at Cl as a file may be called
     // (UTF-8); empty when it has none.
     std::string Long_File_Name(Longint Cl) const { return Utf16_File_Name(LongNames.Get(Cl)); }
+    // The host name (UTF-8, one component) of Entry in a copy. Without
+    // LongNames its 8.3 name as Target_Name makes it. With LongNames its
+    // long name (Long_File_Name) where it has one, cut to the 255
+    // bytes a Linux name may take (at a character, its extension kept);
+    // else its 8.3 name in the case its entry asks for (the lower-case bits
+    // of the name and the extension: "readme.txt" has no long name) as
+    // Target_Name makes it.
+    std::string Host_Name(const TVerzEintrag& Entry, bool LongNames) const;
+    static constexpr std::size_t LINUX_NAME_MAX_BYTES = 255;
     // One completion run: every entry whose start cluster carries all bits of
     // clFlags and is not yet assigned becomes a job; the jobs, smallest files
     // first, get a chain in the new FAT: the start and the next free clusters
@@ -296,6 +305,14 @@ public:
     // the caller's, LfnBatch.h); resets WalkControl. Nothing without Nfs or
     // its long-name table.
     void Create_Lfn_Batch(TStream& Longbat);
+    // The "mv" lines of the long-name script into Script (the head lines are
+    // the caller's, recover/Lfn_Script.h): for every entry below the root
+    // whose host name in a long-name copy differs from the one in a copy
+    // without (Host_Name), the rename of the second to the first, relative
+    // to the directory that holds ROOT, the contents of a directory before
+    // the directory itself, as the batch orders them. Resets WalkControl.
+    // Nothing without Nfs or its file entry table.
+    void Create_Lfn_Script(TStream& Script);
 
     // Copies the files of Group that match FileMask (DOS wildcards, cut to 12
     // characters), empty ones too, into the host directory ToPath (ending in
@@ -311,12 +328,15 @@ public:
     // logged, and so is each file that could have gone into it. A name this
     // run made already in a directory is never written again: the later
     // file or directory gets the first free numbered name (Numbered_Name).
-    // The volume label is logged ("***IGNORING "), never made. Runs under
-    // WalkControl (reset by the caller); a cancel (as a group is entered or
-    // during a file) or Yes to a question about a failed file stops the
-    // copy at once. Starts a new run: Copied holds its outcome afterwards.
+    // With LongNames every file and directory is written under its name in
+    // a long-name copy (Host_Name), and a numbered name keeps that name
+    // whole. The volume label is logged ("***IGNORING "), never made. Runs
+    // under WalkControl (reset by the caller); a cancel (as a group is
+    // entered or during a file) or Yes to a question about a failed file
+    // stops the copy at once. Starts a new run: Copied holds its outcome
+    // afterwards.
     void Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
-                           const std::string& FileMask);
+                           const std::string& FileMask, bool LongNames = false);
     // Writes Entry's file (nullptr: nothing but the log line) to the host
     // path Name, making its directory (links in that path are followed: the
     // user named it): the chain in the new FAT, cut to the length (an empty
@@ -330,11 +350,13 @@ public:
     // Name is refused (logged, and told on ConsoleOut), the file cannot be
     // made or a write fails (asked about once: Confirm with the system's
     // error text; the part written is removed), or the copy is cancelled
-    // (the part written is removed).
-    bool Copy_File(const TVerzEintrag* Entry, const std::string& Name);
+    // (the part written is removed). LongName: the last name of Name is a
+    // long name (Host_Name with long names), which a numbered name keeps
+    // whole.
+    bool Copy_File(const TVerzEintrag* Entry, const std::string& Name, bool LongName = false);
 
     // The key of an entry in Copied: the host path its entry names
-    // (ToPath + Target_Name, as the copy walk builds it) and its 8.3 name.
+    // (ToPath + Host_Name, as the copy walk builds it) and its 8.3 name.
     static std::string Copy_Key(const std::string& HostPath, const TVerzEintrag& Entry);
     // What became of each entry the last run (Retrieve_from_FET or
     // Copy_File) took on: the files that match its mask and the
@@ -352,8 +374,10 @@ public:
     // part (before the last "."), the name part cut so that it stays within
     // 8 characters, as a short name does: "DUP.TXT" and 1 give "DUP~1.TXT",
     // "LONGNAME.TXT" and 12 give "LONGN~12.TXT". Names are UTF-8; characters
-    // are counted, not bytes.
-    static std::string Numbered_Name(const std::string& Name, int N);
+    // are counted, not bytes. Whole (a long-name copy) keeps the name part
+    // whole, cut only where the name would pass LINUX_NAME_MAX_BYTES:
+    // "Report 2024.txt" and 1 give "Report 2024~1.txt".
+    static std::string Numbered_Name(const std::string& Name, int N, bool Whole = false);
     // Copies of the entries of group Grp in table order, owned by the caller
     // (never nullptr, possibly empty); cut short, with cmNomemoryForEntries
     // posted, when the free heap falls below 30000 bytes.
@@ -443,6 +467,11 @@ private:
                       const std::string& Key);
     // Logs Line and shows it on ConsoleOut: what an unattended run must tell.
     void Tell(const std::string& Line);
+    // The run of Retrieve_from_FET writes long names. Not stored.
+    bool CopyLongNames = false;
+    // One level of the Create_Lfn_Script walk over Group, whose entries lie
+    // at ShortPath (host names of a copy without long names, ending in "/").
+    void Lfn_Script_Level(TStream& Script, Longint Group, const std::string& ShortPath);
 };
 
 // The raw record forms of the intermediate files.

@@ -130,6 +130,63 @@ bool Dir_Date_Time(TFileEntryTable& Fet, Longint Group, Longint& DateTime) {
 // all is not made to hold another.
 constexpr int NUMBERED_NAME_MAX = 99999;
 
+// The first Bytes bytes of the UTF-8 text S, or fewer: a character is never
+// split.
+std::string Utf8_Prefix(const std::string& S, std::size_t Bytes) {
+    if (S.size() <= Bytes)
+        return S;
+    std::size_t cut = Bytes;
+    while (cut > 0 && (static_cast<Byte>(S[cut]) & 0xC0) == 0x80)
+        --cut;
+    return S.substr(0, cut);
+}
+
+// Where the extension of a long name begins (its last "."), or npos: a
+// leading dot starts none, and one that would leave no room for the name
+// part when the name must be cut counts as part of the name.
+std::size_t Extension_At(const std::string& Name) {
+    const std::size_t dot = Name.rfind('.');
+    if (dot == std::string::npos || dot == 0 ||
+        Name.size() - dot > TDriveHandler::LINUX_NAME_MAX_BYTES / 2)
+        return std::string::npos;
+    return dot;
+}
+
+// A UTF-16 name runs to 255 units, up to 765 bytes of UTF-8, and a Linux
+// file system refuses a name beyond 255 bytes: the name part gives way,
+// the extension stays.
+std::string Fit_Linux_Name(const std::string& Name) {
+    if (Name.size() <= TDriveHandler::LINUX_NAME_MAX_BYTES)
+        return Name;
+    const std::size_t dot = Extension_At(Name);
+    const std::string ext = dot == std::string::npos ? "" : Name.substr(dot);
+    return Utf8_Prefix(Name.substr(0, Name.size() - ext.size()),
+                       TDriveHandler::LINUX_NAME_MAX_BYTES - ext.size()) +
+           ext;
+}
+
+// The lower-case bits of the reserved byte of an entry: set by the systems
+// that write "readme.txt" as README.TXT without a long name.
+constexpr int CASE_BYTE_AT = 12;
+constexpr Byte CASE_LOWER_NAME = 0x08;
+constexpr Byte CASE_LOWER_EXT = 0x10;
+
+std::string Lower_Ascii(std::string S) {
+    for (char& c : S)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return S;
+}
+
+// The 8.3 name (code page 437) in the case its entry asks for.
+std::string Cased_Short_Name(const TVerzEintrag& Entry) {
+    const Byte bits = Entry.Raw()[CASE_BYTE_AT];
+    const std::string name = Entry.GetName(), ext = Entry.GetExt();
+    const std::string n = (bits & CASE_LOWER_NAME) != 0 ? Lower_Ascii(name) : name;
+    const std::string e = (bits & CASE_LOWER_EXT) != 0 ? Lower_Ascii(ext) : ext;
+    return e.empty() ? n : n + "." + e;
+}
+
 } // namespace
 
 struct TDriveHandler::OCopyDir {
@@ -151,13 +208,33 @@ std::string TDriveHandler::Target_Name(const std::string& DosName) {
     return Cp437_To_Utf8(safe);
 }
 
-std::string TDriveHandler::Numbered_Name(const std::string& Name, int N) {
+std::string TDriveHandler::Host_Name(const TVerzEintrag& Entry, bool LongNames) const {
+    if (!LongNames)
+        return Target_Name(Entry.GetFullName());
+    const std::string name = Long_File_Name(Entry.GetStart());
+    if (name.empty())
+        return Target_Name(Cased_Short_Name(Entry));
+    const std::string fit = Fit_Linux_Name(name);
+    if (fit != name)
+        Log("***WARNING: the long name \"" + name +
+            "\" is longer than a Linux name may be: cut to \"" + fit + "\"");
+    return fit;
+}
+
+std::string TDriveHandler::Numbered_Name(const std::string& Name, int N, bool Whole) {
+    const std::string suffix = "~" + std::to_string(N);
+    if (Whole) {
+        const std::size_t dot = Extension_At(Name);
+        const std::string ext = dot == std::string::npos ? "" : Name.substr(dot);
+        return Utf8_Prefix(Name.substr(0, Name.size() - ext.size()),
+                           LINUX_NAME_MAX_BYTES - ext.size() - suffix.size()) +
+               suffix + ext;
+    }
     const std::size_t dot = Name.rfind('.');
     // A leading dot starts no extension.
     const bool hasExt = dot != std::string::npos && dot > 0;
     std::string base = hasExt ? Name.substr(0, dot) : Name;
     const std::string ext = hasExt ? Name.substr(dot) : "";
-    const std::string suffix = "~" + std::to_string(N);
     const std::size_t room = suffix.size() < 8 ? 8 - suffix.size() : 0;
     // Cut after `room` characters: UTF-8 continuation bytes belong to the
     // character before them.
@@ -198,11 +275,12 @@ void TDriveHandler::Tell(const std::string& Line) {
 }
 
 void TDriveHandler::Retrieve_from_FET(Longint Group, const std::string& ToPath, bool IncludeSubs,
-                                      const std::string& AFileMask) {
+                                      const std::string& AFileMask, bool LongNames) {
     if (!Nfs || !Nfs->FET)
         return;
     Copied.Clear();
     CopyStopped = false;
+    CopyLongNames = LongNames;
     // ToPath is kept whole: a path cut short names another directory.
     const std::string fileMask = AFileMask.substr(0, FILE_MASK_MAX);
     const std::string dir = Dir_Name(ToPath);
@@ -243,7 +321,7 @@ void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCo
             self = Parent; // the destination itself
         } else if (Parent != nullptr) {
             for (int n = 0; n <= NUMBERED_NAME_MAX; ++n) {
-                const std::string name = n == 0 ? Name : Numbered_Name(Name, n);
+                const std::string name = n == 0 ? Name : Numbered_Name(Name, n, CopyLongNames);
                 if (Parent->Taken.count(name) != 0)
                     continue;
                 bool made = false;
@@ -287,7 +365,7 @@ void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCo
                 const bool file = !fe->IsDir();
                 if (file ? !Match_Mask(FileMask, fe->GetFullName()) : !IncludeSubs)
                     continue;
-                const std::string name = Target_Name(fe->GetFullName());
+                const std::string name = Host_Name(*fe, CopyLongNames);
                 const std::string key = Copy_Key(ToPath + name, *fe);
                 const int n = met[key]++;
                 // A cancel stops the copy at once, not only the entering of
@@ -313,9 +391,10 @@ void TDriveHandler::Retrieve_Level(Longint Group, const std::string& ToPath, OCo
     WalkControl.Leave();
 }
 
-bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name) {
+bool TDriveHandler::Copy_File(const TVerzEintrag* Entry, const std::string& Name, bool LongName) {
     Copied.Clear();
     CopyStopped = false;
+    CopyLongNames = LongName;
     if (Entry != nullptr && Is_Volume_Label(*Entry)) {
         Log("***IGNORING " + Entry->Info());
         return true;
@@ -383,7 +462,7 @@ RCopied TDriveHandler::Copy_Into_Now(const TVerzEintrag& Entry, OCopyDir* Dir,
     int fd = -1;
     std::string name;
     for (int n = 0; n <= NUMBERED_NAME_MAX && fd < 0; ++n) {
-        name = n == 0 ? Name : Numbered_Name(Name, n);
+        name = n == 0 ? Name : Numbered_Name(Name, n, CopyLongNames);
         if (Dir->Taken.count(name) != 0)
             continue;
         fd = Create_File_At(Dir->Dir, name);

@@ -1,5 +1,5 @@
 // Long file names: gathered from the directories of the new file system into
-// its long-name table, and written out as the long-name batch.
+// its long-name tables, and written out as the long-name batch and script.
 
 #include <memory>
 
@@ -7,6 +7,7 @@
 #include "drive/TDriveHandler.h"
 #include "nfs/OWalkControl.h"
 #include "nfs/TVerzEintrag.h"
+#include "recover/Lfn_Script.h"
 #include "recover/ODirClusterFacts.h"
 #include "shared/TAppInterface.h"
 #include "util/Strings.h"
@@ -147,4 +148,42 @@ void TDriveHandler::Create_Lfn_Batch(TStream& Longbat) {
         return;
     WalkControl.Reset();
     Nfs->Create_LFN_Batch(Longbat, -1, "\\");
+}
+
+void TDriveHandler::Create_Lfn_Script(TStream& Script) {
+    if (!Nfs || !Nfs->FET)
+        return;
+    WalkControl.Reset();
+    Lfn_Script_Level(Script, -1, "");
+}
+
+void TDriveHandler::Lfn_Script_Level(TStream& Script, Longint Group, const std::string& ShortPath) {
+    TFileEntryTable& fet = *Nfs->FET;
+    if (!WalkControl.Enter(Group, ShortPath, "Looking for group "))
+        return;
+    if (WalkControl.Work()) {
+        Longint idx = 0;
+        if (!fet.Search_Group(Group, idx)) {
+            Log("***WARNING: group " + l2s(Group) + " (" + ShortPath + ") not found");
+        } else {
+            for (; WalkControl.Step(); ++idx) {
+                std::unique_ptr<TVerzEintrag> fe = fet.Get_Entry(*fet.ForGroup, idx);
+                if (!fe || fe->GetGroup() != Group)
+                    break;
+                if ((fe->GetAttribute() & faVolumeID) != 0)
+                    continue;
+                const std::string shortName = Host_Name(*fe, false);
+                // The contents first: their paths name the directory by
+                // its short name.
+                if (fe->IsDir())
+                    Lfn_Script_Level(Script, fe->GetID(), ShortPath + shortName + "/");
+                const std::string longName = Host_Name(*fe, true);
+                if (longName != shortName &&
+                    !Write_Script_Line(
+                        Script, Lfn_Script_Command(ShortPath + shortName, ShortPath + longName)))
+                    Log("***ERROR writing to long name script");
+            }
+        }
+    }
+    WalkControl.Leave();
 }

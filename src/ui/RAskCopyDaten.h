@@ -1,12 +1,16 @@
 #pragma once
 // The copy options the drive object keeps for the copy dialog and stores
-// with itself (96 bytes: destination 1 + 80, file mask 1 + 12, option bits).
+// with itself (96 bytes: destination 1 + 80, file mask 1 + 12, option bits),
+// and one it keeps beside them without storing it: the long names.
 
 #include <string>
 
 #include "shared/Types.h"
 
 constexpr Word acIncludeSubs = 1; // copy the sub-directories too
+// The dialog's second check box. Never stored: the recovery file's readers
+// take any bit of Options for acIncludeSubs.
+constexpr Word acLongNames = 2;
 
 constexpr int ASKCOPY_DEST_SIZE = 80;
 constexpr int ASKCOPY_MASK_SIZE = 12;
@@ -17,4 +21,5 @@ struct RAskCopyDaten {
     std::string Dest;     // at most 80 characters
     std::string FileMask; // at most 12 characters
     Word Options = 0;     // acIncludeSubs
+    bool LongNames = true; // files and directories under their long names; not stored
 };

@@ -6,16 +6,17 @@
 #include "tv/views/TInputLine.h"
 #include "tv/views/TLabel.h"
 
-TAskCopyDlg::TAskCopyDlg(const RAskCopyDaten& /*Daten*/) : TDialog(TRect(20, 5, 60, 15), "Copy Options") {
+TAskCopyDlg::TAskCopyDlg(const RAskCopyDaten& /*Daten*/)
+    : TDialog(TRect(20, 5, 60, 16), "Copy Options") {
     auto* dest = new TInputLine(TRect(15, 1, 38, 2), ASKCOPY_DEST_SIZE);
     Insert(new TLabel(TRect(1, 1, 14, 2), "Destination:", dest));
     Insert(dest);
     auto* mask = new TInputLine(TRect(15, 3, 38, 4), ASKCOPY_MASK_SIZE);
     Insert(new TLabel(TRect(1, 3, 14, 4), "File Mask:", mask));
     Insert(mask);
-    Insert(new TCheckBoxes(TRect(1, 5, 38, 6), {"Include Subs"}));
-    Insert(new TButton(TRect(5, 7, 15, 9), "~O~K", cmOK, bfDefault));
-    Insert(new TButton(TRect(25, 7, 35, 9), "~C~ancel", cmCancel, bfNormal));
+    Insert(new TCheckBoxes(TRect(1, 5, 38, 7), {"Include Subs", "Long names"}));
+    Insert(new TButton(TRect(5, 8, 15, 10), "~O~K", cmOK, bfDefault));
+    Insert(new TButton(TRect(25, 8, 35, 10), "~C~ancel", cmCancel, bfNormal));
     dest->Select();
 }
 
@@ -24,7 +25,8 @@ TAskCopyDlg::TDialogData TAskCopyDlg::To_Dialog_Data(const RAskCopyDaten& Daten)
     Byte* p = d.data();
     Put_Dialog_String(p, Daten.Dest, ASKCOPY_DEST_SIZE);
     Put_Dialog_String(p, Daten.FileMask, ASKCOPY_MASK_SIZE);
-    Put_Dialog_Word(p, Daten.Options);
+    Put_Dialog_Word(p, static_cast<Word>((Daten.Options & acIncludeSubs) |
+                                         (Daten.LongNames ? acLongNames : 0)));
     return d;
 }
 
@@ -33,6 +35,9 @@ RAskCopyDaten TAskCopyDlg::From_Dialog_Data(const TDialogData& Data) {
     const Byte* p = Data.data();
     r.Dest = Get_Dialog_String(p, ASKCOPY_DEST_SIZE);
     r.FileMask = Get_Dialog_String(p, ASKCOPY_MASK_SIZE);
-    r.Options = Get_Dialog_Word(p);
+    const Word boxes = Get_Dialog_Word(p);
+    // Only the first box goes into the stored bits.
+    r.Options = boxes & acIncludeSubs;
+    r.LongNames = (boxes & acLongNames) != 0;
     return r;
 }

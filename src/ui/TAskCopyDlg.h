@@ -1,7 +1,8 @@
 #pragma once
-// The copy options dialog: destination, file mask, "Include Subs". Its data
-// in transfer order: the destination (81 bytes: length and 80 characters),
-// the mask (13 bytes) and the option bits (a Word).
+// The copy options dialog: destination, file mask, "Include Subs" and "Long
+// names". Its data in transfer order: the destination (81 bytes: length and
+// 80 characters), the mask (13 bytes) and the check boxes (a Word:
+// acIncludeSubs, acLongNames).
 
 #include <array>
 

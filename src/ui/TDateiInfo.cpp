@@ -9,6 +9,7 @@
 #include "nfs/TLongFileNameTable.h"
 #include "nfs/TVerzEintrag.h"
 #include "recover/Retrieval_Words.h"
+#include "tv/platform/Cp437.h"
 #include "tv/views/TButton.h"
 #include "tv/views/TMemo.h"
 #include "tv/views/TScrollBar.h"
@@ -19,6 +20,16 @@ namespace {
 constexpr Word INFO_MEMO_BYTES = 10000;
 constexpr int CLUSTERS_PER_LINE = 6;
 constexpr char CRLF[] = "\r\n";
+
+// A UTF-16 name in code page 437, "?" for what the screen cannot show; a
+// control character from a damaged disk would break the line.
+std::string Screen_Name(std::u16string_view Name) {
+    std::u16string shown(Name);
+    for (char16_t& u : shown)
+        if (u < 0x20)
+            u = u'?';
+    return Utf8_To_Cp437(Utf16_To_Utf8(shown));
+}
 
 } // namespace
 
@@ -31,8 +42,10 @@ std::string Datei_Info_Report(TDriveHandler& Drive, const TVerzEintrag& Entry, s
     r += "Start:          " + l2exts(Entry.GetStart()) + CRLF;
     r += "Group:          " + l2exts(Entry.GetGroup()) + CRLF;
     r += "Id:             " + l2exts(Entry.GetID()) + CRLF;
-    std::string longName;
-    if (Drive.Nfs != nullptr && Drive.Nfs->LFN != nullptr)
+    // The name as the disk holds it, in the characters the screen has; a
+    // recovery file without it still has the code page 850 table.
+    std::string longName = Screen_Name(Drive.LongNames.Get(Entry.GetStart()));
+    if (longName.empty() && Drive.Nfs != nullptr && Drive.Nfs->LFN != nullptr)
         longName = Drive.Nfs->LFN->Get_LFN(Entry.GetStart());
     r += "Long file name: " + (longName.empty() ? std::string("(none)") : "\"" + longName + "\"") +
          CRLF;

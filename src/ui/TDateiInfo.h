@@ -1,8 +1,9 @@
 #pragma once
-// The information dialog of one file of the virtual drive: attributes,
-// date, time, length, start, group, id, long name, retrieval method, whether
-// a copy of the file comes out whole, and the cluster chain, six clusters a
-// line.
+// The information dialog of one file of the virtual drive, titled with its
+// 8.3 name: attributes, date, time, length, start, group, id, long name (as
+// the disk holds it, in the characters the screen has), retrieval method,
+// whether a copy of the file comes out whole, and the cluster chain, six
+// clusters a line.
 
 #include <cstddef>
 #include <string>

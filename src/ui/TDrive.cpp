@@ -43,6 +43,22 @@ void Log(const std::string& s) {
         Anwendung->Notify(s);
 }
 
+// The directory entry with ID Id: empty files and the volume label share
+// ID 0 with the root, so only a directory counts. nullptr when there is none.
+std::unique_ptr<TVerzEintrag> Dir_Entry_Of(TFileEntryTable& Fet, Longint Id) {
+    Longint idx = 0;
+    if (!Fet.Search_Id(Id, idx))
+        return nullptr;
+    for (; idx < Fet.Count; ++idx) {
+        std::unique_ptr<TVerzEintrag> e = Fet.Get_Entry(*Fet.ForId, idx);
+        if (!e || e->GetID() != Id)
+            break;
+        if (e->IsDir() && (e->GetAttribute() & faVolumeID) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TDrive::TDrive() {
@@ -210,6 +226,7 @@ void TDrive::Copy_Virtual_Drive(const std::vector<TObject*>& Items) {
     TActionWindow* window = Open_On_Desktop(TActionWindow::Init(0, 0, 60, 10, "Copy"));
     // Files and bytes done of the total in the window's title as it goes.
     Begin_Copy_Progress(Items, includeSubs, CopyOptions.FileMask);
+    const bool longNames = CopyOptions.LongNames;
     // Items of one name (marked in different directories) go side by side:
     // the later ones under numbered names.
     std::set<std::string> used;
@@ -221,18 +238,25 @@ void TDrive::Copy_Virtual_Drive(const std::vector<TObject*>& Items) {
     };
     for (TObject* F : Items) {
         if (auto* node = dynamic_cast<TDir*>(F); node != nullptr && typeid(*node) == typeid(TDir)) {
-            const std::string dir = toPath + unique(Target_Name(node->Name));
+            // The node's own entry gives its long name; the root and a dummy
+            // directory have none.
+            std::unique_ptr<TVerzEintrag> own = longNames && Nfs != nullptr && Nfs->FET != nullptr
+                                                    ? Dir_Entry_Of(*Nfs->FET, node->ID)
+                                                    : nullptr;
+            const std::string dir =
+                toPath + unique(own != nullptr ? Host_Name(*own, true) : Target_Name(node->Name));
             if (Force_Path(dir))
-                Retrieve_from_FET(node->ID, dir + "/", includeSubs, CopyOptions.FileMask);
+                Retrieve_from_FET(node->ID, dir + "/", includeSubs, CopyOptions.FileMask, longNames);
             else
                 MessageBox("Can't create directory " + shown + node->Name,
                            mfError | mfCancelButton);
         } else if (auto* entry = dynamic_cast<TVerzEintrag*>(F); entry != nullptr) {
-            const std::string target = toPath + unique(Target_Name(entry->GetFullName()));
+            const std::string target = toPath + unique(Host_Name(*entry, longNames));
             if (entry->IsDir())
-                Retrieve_from_FET(entry->GetID(), target + "/", includeSubs, CopyOptions.FileMask);
+                Retrieve_from_FET(entry->GetID(), target + "/", includeSubs, CopyOptions.FileMask,
+                                  longNames);
             else
-                Copy_File(entry, target);
+                Copy_File(entry, target, longNames);
         }
         if (CopyStopped)
             break;

@@ -38,7 +38,7 @@ TEST(UnattendedBig, AVideoOfMoreThan2GiBComesBackWhole) {
         TScratchDir dir;
         RRun copy = Run_Vellomar("--recover '" + img->Path + "' --to '" + dir.Path + "' --long-names");
         ASSERT_EQ(copy.Exit, 0) << copy.Err;
-        const std::string out = dir.Path + "/ROOT/VIDEO/Holiday video.mp4";
+        const std::string out = dir.Path + "/ROOT/" + video->Path;
         ASSERT_EQ(std::filesystem::file_size(out), video->SizeBytes);
         const std::uint64_t at = img->Cluster_Sector(video->Clusters.front()) * 512;
         RRun cmp = Run_Program("cmp -n " + std::to_string(video->SizeBytes) + " -i " +

@@ -171,13 +171,14 @@ TEST(UnattendedCopy, LinksPlantedInTheDestinationAreNeverFollowed) {
     TScratchDir::Put_File(outside.File("photos/HOLIDA~1/BEACHP~1.RAW"), "mine");
     TScratchDir::Put_File(outside.File("target.txt"), "precious");
     fs::create_directories(dir.File("ROOT"));
-    ASSERT_EQ(symlink(outside.File("photos").c_str(), dir.File("ROOT/PHOTOS").c_str()), 0);
+    // Where the long-name copy puts the photos' directory.
+    ASSERT_EQ(symlink(outside.File("photos").c_str(), dir.File("ROOT/Photos").c_str()), 0);
     ASSERT_EQ(symlink(outside.File("target.txt").c_str(), dir.File("LONGNAME.BAT").c_str()), 0);
     const RRun r =
         Run_Vellomar("--recover '" + img->Path + "' --to '" + dir.Path + "' --long-names");
     EXPECT_EQ(r.Exit, 4) << r.Err;
     EXPECT_NE(r.Err.find("can't create directory " + dir.Path +
-                         "/ROOT/PHOTOS: it is a symbolic link, not followed"),
+                         "/ROOT/Photos: it is a symbolic link, not followed"),
               std::string::npos)
         << r.Err;
     EXPECT_NE(r.Err.find("vellomar: cannot write " + dir.Path +
@@ -193,7 +194,7 @@ TEST(UnattendedCopy, LinksPlantedInTheDestinationAreNeverFollowed) {
                                            "photos/HOLIDA~1/BEACHP~1.RAW", "target.txt"}));
     EXPECT_EQ(TScratchDir::Contents(outside.File("photos/HOLIDA~1/BEACHP~1.RAW")), "mine");
     EXPECT_EQ(TScratchDir::Contents(outside.File("target.txt")), "precious");
-    EXPECT_TRUE(fs::is_symlink(dir.File("ROOT/PHOTOS")));
+    EXPECT_TRUE(fs::is_symlink(dir.File("ROOT/Photos")));
     EXPECT_TRUE(fs::is_symlink(dir.File("LONGNAME.BAT")));
     // Beside them the copy and its long names go on.
     EXPECT_EQ(TScratchDir::Contents(dir.File("ROOT/AUTOEXEC.BAT")).size(), 37u);
@@ -240,7 +241,7 @@ TEST(UnattendedCopy, AFullDestinationTellsEachFileOnceAndLeavesNoPart) {
     std::string path;
     int stayed = 0;
     while (in >> size && std::getline(in >> std::ws, path)) {
-        if (path == "LONGNAME.BAT")
+        if (path == "LONGNAME.BAT" || path == "longname.sh")
             continue;
         ++stayed;
         ASSERT_EQ(sizes.count(path), 1u) << path;

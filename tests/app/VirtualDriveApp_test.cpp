@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 
 #include "app/VirtualDriveAppTestSupport.h"
@@ -190,8 +192,9 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
         EXPECT_EQ(line == 0 ? hexRow0 : hexRow1, want) << "line " << line;
     }
 
-    // The copied file and the copied directory: bytes and dates.
-    const std::string one = dir.Path + "/one/EXACTL~1.BIN";
+    // The copied file and the copied directory, under their long names (the
+    // dialog's default): bytes and dates.
+    const std::string one = dir.Path + "/one/Exactly 512.bin";
     EXPECT_EQ(TScratchDir::Contents(one), bytes);
     struct stat st;
     ASSERT_EQ(stat(one.c_str(), &st), 0);
@@ -201,14 +204,9 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
         if (e.IsDir || e.Path.rfind("Sizes/", 0) != 0)
             continue;
         ++copied;
-        std::string found;
-        for (const char* n : {"EXACTL~1.BIN", "EXACTL~2.BIN", "EXACTL~3.BIN", "EXACTL~4.BIN",
-                              "EXACTL~5.BIN", "EXACTL~6.BIN"}) {
-            const std::string f = TScratchDir::Contents(dir.Path + "/tree/SIZES/" + n);
-            if (f.size() == e.SizeBytes && Sha256_Hex(f) == e.Sha256)
-                found = n;
-        }
-        EXPECT_NE(found, "") << e.Path;
+        const std::string f = TScratchDir::Contents(dir.Path + "/tree/" + e.Path);
+        EXPECT_EQ(f.size(), e.SizeBytes) << e.Path;
+        EXPECT_EQ(Sha256_Hex(f), e.Sha256) << e.Path;
     }
     EXPECT_EQ(copied, 6);
 
@@ -253,6 +251,125 @@ TEST_F(VirtualDriveAppTest, FromTheDriveBoxToCopiedFilesAndASavedRecovery) {
     EXPECT_EQ(loadedOptions.Dest, options.Dest);
     EXPECT_EQ(loadedOptions.FileMask, options.FileMask);
     EXPECT_EQ(loadedOptions.Options, options.Options);
+}
+
+// Every file and directory below Root: its path relative to Root
+// (directories end in "/") and the SHA-256 of a file's bytes ("dir" for a
+// directory).
+std::map<std::string, std::string> Tree_Of(const std::string& Root) {
+    std::map<std::string, std::string> t;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(Root, ec);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string rel = std::filesystem::relative(it->path(), Root).string();
+        if (it->is_directory())
+            t[rel + "/"] = "dir";
+        else
+            t[rel] = Sha256_Hex(File_Bytes(it->path().string()));
+    }
+    return t;
+}
+
+// Names in Cyrillic, Greek, Japanese, beyond the Basic Multilingual Plane:
+// the copy dialog's "Long names" box, on by default, copies the tree, and a
+// single file, under the UTF-8 names the disk holds; with the box off the
+// 8.3 names come back. The information dialog shows the long name in the
+// screen's characters under its 8.3 title, and the batch command writes the
+// script beside the batch.
+TEST_F(VirtualDriveAppTest, LongNamesFromTheFullScreenCopyAsTheDiskHoldsThem) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(8, "fat1", &why, "unicode");
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    const RDiskEntry* hello = img->Find("Привет мир.txt");
+    ASSERT_NE(hello, nullptr);
+    TScratchDir dir;
+    Start(img->Path);
+    App->DrOptions.RecOptions = opLfnSupport | opAutoIdentify;
+    bool boxOn = false;
+    std::string info;
+    Run_Steps({
+        [&] {
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        In_Drive(kbF7), // the tree at ROOT: the whole tree
+        [&] {
+            if (!Shows("Copy Options"))
+                return false;
+            boxOn = Shows("[X] Long names");
+            Screen.PutText(dir.Path + "/long");
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        Answer("Copied ", kbEnter),
+        [&] { // the list: the information of one file, then F7 on it
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbTab);
+            for (int i = 0; i < Entry_Of_Length(static_cast<Longint>(hello->SizeBytes)); ++i)
+                Screen.PutKey(kbDown);
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        [&] {
+            if (dynamic_cast<TDateiInfo*>(App->TopView()) == nullptr)
+                return false;
+            info = Snapshot();
+            Screen.PutKey(kbEsc);
+            return true;
+        },
+        In_Drive(kbF7),
+        Type_Into("Copy Options", dir.Path + "/one"),
+        Answer("Copied 1 files", kbEnter),
+        [&] { // the tree again, with the box off
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbShiftTab);
+            Screen.PutKey(kbF7);
+            return true;
+        },
+        [&] {
+            if (!Shows("Copy Options"))
+                return false;
+            Screen.PutText(dir.Path + "/short");
+            Screen.PutKey(kbTab);
+            Screen.PutKey(kbTab);
+            Screen.PutKey(kbDown);
+            Screen.PutText(" ");
+            Screen.PutKey(kbEnter);
+            return true;
+        },
+        Answer("Copied ", kbEnter),
+        [&] {
+            if (Window() == nullptr)
+                return false;
+            Screen.PutKey(kbAltF);
+            Screen.PutText("b");
+            return true;
+        },
+        Type_Into("Create Long Name Batch", dir.Path + "/names.bat"),
+        In_Drive(kbAltX),
+        Answer("Do you want to save the current recovery?", kbAltN),
+    });
+    EXPECT_TRUE(boxOn);
+    std::map<std::string, std::string> want;
+    for (const RDiskEntry& e : img->Entries)
+        want[e.Path] = e.IsDir ? "dir" : e.Sha256;
+    EXPECT_EQ(Tree_Of(dir.Path + "/long/ROOT"), want);
+    EXPECT_EQ(Tree_Of(dir.Path + "/one"),
+              (std::map<std::string, std::string>{{"Привет мир.txt", hello->Sha256}}));
+    const auto shortTree = Tree_Of(dir.Path + "/short/ROOT");
+    EXPECT_EQ(shortTree.count("____/______~1.JPG"), 1u);
+    EXPECT_EQ(shortTree.size(), want.size());
+    EXPECT_EQ(shortTree.count("Фото/"), 0u);
+    // Cyrillic has no place in code page 437; the 8.3 name is the title.
+    EXPECT_NE(info.find("Long file name: \"?????? ???.txt\""), std::string::npos) << info;
+    EXPECT_NE(info.find("______~1.TXT"), std::string::npos) << info;
+    EXPECT_TRUE(TScratchDir::Contents(dir.Path + "/names.bat").starts_with("REM VELLOMAR"));
+    const std::string script = TScratchDir::Contents(dir.Path + "/names.sh");
+    EXPECT_TRUE(script.starts_with("#!/bin/sh\n")) << script;
+    EXPECT_NE(script.find("mv -- 'ROOT/____' 'ROOT/Фото'\n"), std::string::npos) << script;
 }
 
 // A recovery saved by the unattended command loads in the full-screen

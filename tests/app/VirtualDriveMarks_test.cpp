@@ -77,7 +77,17 @@ TEST_F(VirtualDriveMarksTest, TwoFilesAndADirectoryMarkedAreWhatF7Copies) {
             Screen.PutKey(kbF7);
             return true;
         },
-        Type_Into("Copy Options", dir.Path + "/out"),
+        [&] { // 8.3 names: the long-name box off
+            if (!Shows("Copy Options"))
+                return false;
+            Screen.PutText(dir.Path + "/out");
+            Screen.PutKey(kbTab);
+            Screen.PutKey(kbTab);
+            Screen.PutKey(kbDown);
+            Screen.PutText(" ");
+            Screen.PutKey(kbEnter);
+            return true;
+        },
         [&] {
             if (!Reads("Copied "))
                 return false;

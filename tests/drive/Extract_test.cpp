@@ -721,6 +721,106 @@ TEST(ExtractNames, NumberedNamesStayShortNames) {
         EXPECT_EQ(TDriveHandler::Numbered_Name(c.Name, c.N), c.Numbered) << c.Name;
 }
 
+// A long-name copy keeps the long name whole in a numbered name; the 8.3
+// names keep their form above.
+TEST(ExtractNames, NumberedLongNamesKeepTheWholeName) {
+    std::string zhe;
+    for (int i = 0; i < 127; ++i)
+        zhe += "Ж";
+    const std::string zhe124 = zhe.substr(0, 124 * 2), zhe125 = zhe.substr(0, 125 * 2),
+                      zhe126 = zhe.substr(0, 126 * 2);
+    const struct {
+        std::string Name;
+        int N;
+        std::string Numbered;
+    } cases[] = {
+        {"Report 2024.txt", 1, "Report 2024~1.txt"},
+        {"LONGNAME.TXT", 1, "LONGNAME~1.TXT"},
+        {"Holiday Trip", 12, "Holiday Trip~12"},
+        {".bashrc", 1, ".bashrc~1"},
+        {"archive.tar.gz", 2, "archive.tar~2.gz"},
+        // 255 bytes at most: the name part gives way, a character at a time.
+        {zhe125 + ".txt", 1, zhe124 + "~1.txt"},
+        {zhe + "1", 3, zhe126 + "~3"},
+    };
+    for (const auto& c : cases) {
+        const std::string n = TDriveHandler::Numbered_Name(c.Name, c.N, true);
+        EXPECT_EQ(n, c.Numbered) << c.Name;
+        EXPECT_LE(n.size(), 255u) << c.Name;
+    }
+}
+
+// With long names every file and directory is written under its long name
+// as the disk holds it, at once; one without a long name gets its 8.3 name
+// in the case its entry asks for. A name the run wrote already gets a
+// numbered name that keeps the long name whole, and a long name beyond the
+// 255 bytes of a Linux name is cut at a character, its extension kept.
+TEST_F(ExtractTest, LongNamesAreWrittenAtOnceAndNumberedWhole) {
+    TNfsVolume v;
+    v.Root();
+    v.File(Make_File("REPORT~1TXT", 10, 100), 0, {10});
+    v.File(Make_File("SAME~1  TXT", 11, 100), 0, {11});
+    v.File(Make_File("SAME~2  TXT", 12, 100), 0, {12});
+    v.File(Make_File("_____~1 TXT", 13, 100), 0, {13});
+    v.File(Make_File("_____~2 TXT", 14, 100), 0, {14});
+    v.File(Make_File("____       ", 20, 0, faDirectory), 0, {20});
+    REntryBytes lower = Make_File("README  TXT", 21, 100);
+    lower[12] = 0x18; // name and extension in lower case
+    v.File(lower, 20, {21});
+    v.Sorted();
+    // 200 characters of two bytes each.
+    std::u16string zhe(200, u'Ж');
+    v.D->LongNames.Add(10, u"Report 2024.txt");
+    v.D->LongNames.Add(11, u"Same name.txt");
+    v.D->LongNames.Add(12, u"Same name.txt");
+    v.D->LongNames.Add(13, zhe + u"1.txt");
+    v.D->LongNames.Add(14, zhe + u"2.txt");
+    v.D->LongNames.Add(20, u"Фото");
+    std::string cut;
+    for (int i = 0; i < 125; ++i)
+        cut += "Ж";
+    const std::string cutNumbered = cut.substr(0, cut.size() - 2) + "~1.txt";
+    cut += ".txt";
+    const std::string dest = Dir.File("dest");
+    for (bool longNames : {false, true}) {
+        SCOPED_TRACE(longNames);
+        Host.Lines.clear();
+        WalkControl.Reset();
+        const std::string root = dest + (longNames ? "/long/ROOT/" : "/short/ROOT/");
+        v.D->Retrieve_from_FET(0, root, true, "*.*", longNames);
+        const std::set<std::string> want =
+            longNames
+                ? std::set<std::string>{"Report 2024.txt", "Same name.txt", "Same name~1.txt", cut,
+                                        cutNumbered,       "Фото/",         "Фото/readme.txt"}
+                : std::set<std::string>{"REPORT~1.TXT",   "SAME~1.TXT",  "SAME~2.TXT",
+                                        "_____~1.TXT",    "_____~2.TXT", "____/",
+                                        "____/README.TXT"};
+        EXPECT_EQ(Tree(root), want);
+        const auto contents = [&](const std::string& a, const std::string& b) {
+            return std::set<std::string>{TScratchDir::Contents(root + a),
+                                         TScratchDir::Contents(root + b)};
+        };
+        const std::set<std::string> twelve = {TNfsVolume::Expected({11}, 100),
+                                              TNfsVolume::Expected({12}, 100)};
+        const std::set<std::string> fourteen = {TNfsVolume::Expected({13}, 100),
+                                                TNfsVolume::Expected({14}, 100)};
+        if (longNames) {
+            EXPECT_EQ(contents("Same name.txt", "Same name~1.txt"), twelve);
+            EXPECT_EQ(contents(cut, cutNumbered), fourteen);
+            EXPECT_EQ(TScratchDir::Contents(root + "Фото/readme.txt"),
+                      TNfsVolume::Expected({21}, 100));
+            EXPECT_TRUE(Host.Logged("Copying " + root + "Report 2024.txt..."));
+            EXPECT_TRUE(Logged_Prefix("***WARNING: the long name \"" + Utf16_To_Utf8(zhe)));
+            int numbered = 0;
+            for (const RCopied& o : Puts(*v.D))
+                numbered += o.Numbered;
+            EXPECT_EQ(numbered, 2);
+        } else {
+            EXPECT_EQ(contents("SAME~1.TXT", "SAME~2.TXT"), twelve);
+        }
+    }
+}
+
 TEST_F(ExtractTest, RunsAreReadInOneReadAndBadSectorsStillComeBackAsZeros) {
     // BIG.DAT: clusters 10-13 in one run, then 20; 4 x 2048 + 100 bytes.
     for (bool bad : {false, true}) {

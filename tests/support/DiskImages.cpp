@@ -578,14 +578,24 @@ std::string File_Bytes(const std::string& Path) {
 
 std::string Utf16_To_Utf8(const std::u16string& S) {
     std::string r;
-    for (char16_t c : S) {
+    for (std::size_t i = 0; i < S.size(); ++i) {
+        char32_t c = S[i];
+        // A surrogate pair is one character beyond the Basic Multilingual Plane.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 &&
+            S[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (S[++i] - 0xDC00);
         if (c < 0x80) {
             r += static_cast<char>(c);
         } else if (c < 0x800) {
             r += static_cast<char>(0xC0 | (c >> 6));
             r += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
+        } else if (c < 0x10000) {
             r += static_cast<char>(0xE0 | (c >> 12));
+            r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            r += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            r += static_cast<char>(0xF0 | (c >> 18));
+            r += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
             r += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             r += static_cast<char>(0x80 | (c & 0x3F));
         }

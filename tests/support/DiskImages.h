@@ -123,7 +123,7 @@ std::string Data_Digest(const std::string& Path);
 // pieces: recovered files run to MBs.
 std::string File_Bytes(const std::string& Path);
 
-// UTF-16 (of the BMP) as UTF-8.
+// UTF-16 as UTF-8 (surrogate pairs joined).
 std::string Utf16_To_Utf8(const std::u16string& S);
 
 // SHA-256 of Bytes as lower-case hex, to compare recovered files with

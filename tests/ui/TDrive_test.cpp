@@ -5,6 +5,7 @@
 #include "support/TFakeSectorReader.h"
 #include "support/TTestHost.h"
 #include "tv/objects/TMemoryStream.h"
+#include "ui/TAskCopyDlg.h"
 #include "ui/UiTestSupport.h"
 
 namespace {
@@ -82,6 +83,39 @@ TEST_F(DriveTest, StreamFormEndsWithTheNinetySixBytesOfCopyOptions) {
         t.Seek(0);
         EXPECT_EQ(t.Get(), nullptr) << cut;
         EXPECT_NE(t.Status, stOk) << cut;
+    }
+}
+
+// The "Long names" box lives beside the stored options: the stored form is
+// the same whichever way it is set, and its bit never reaches the stored
+// option word, which the recovery file's readers take as "Include Subs"
+// whatever bit is set.
+TEST_F(DriveTest, TheLongNamesBoxIsNeverStored) {
+    EXPECT_TRUE(D->CopyOptions.LongNames);
+    std::string forms[2];
+    for (bool longNames : {false, true}) {
+        D->CopyOptions = {"/mnt/rescue/", "*.*", 0, longNames};
+        TMemoryStream s(0, 0);
+        s.Put(D.get());
+        ASSERT_EQ(s.Status, stOk);
+        forms[longNames].resize(static_cast<std::size_t>(s.GetSize()));
+        s.Seek(0);
+        s.Read(forms[longNames].data(), forms[longNames].size());
+    }
+    EXPECT_TRUE(forms[0] == forms[1]);
+    const struct {
+        Word Options;
+        bool LongNames;
+        Word Boxes;
+    } cases[] = {{0, false, 0}, {acIncludeSubs, false, 1}, {0, true, 2}, {acIncludeSubs, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Boxes);
+        const TAskCopyDlg::TDialogData data =
+            TAskCopyDlg::To_Dialog_Data({"/mnt", "*.*", c.Options, c.LongNames});
+        EXPECT_EQ(data[94] | (data[95] << 8), c.Boxes);
+        const RAskCopyDaten back = TAskCopyDlg::From_Dialog_Data(data);
+        EXPECT_EQ(back.Options, c.Options);
+        EXPECT_EQ(back.LongNames, c.LongNames);
     }
 }
 
