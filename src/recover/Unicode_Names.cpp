@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/CodePage.h"
+
 namespace {
 
 // The places of the 13 characters of a fragment, in name order.
@@ -9,23 +11,6 @@ constexpr int FRAGMENT_CHAR_AT[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28,
 constexpr std::size_t NAME_UNITS_MAX = 255;
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-void Append_Utf8(std::string& Out, char32_t C) {
-    if (C < 0x80) {
-        Out += static_cast<char>(C);
-    } else if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xF0 | (C >> 18));
-        Out += static_cast<char>(0x80 | ((C >> 12) & 0x3F));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
 
 // Each code point of Name in turn; an unpaired surrogate as U+FFFD.
 template <class F> void For_Code_Points(std::u16string_view Name, F&& Visit) {

@@ -25,12 +25,18 @@ constexpr int DRIVE_HEIGHT = 23;
 // The frame's zoom icon takes the five columns before the right corner.
 constexpr int ZOOM_ICON_ROOM = 6;
 
-// The list's order on the window's top line, in the colours of the title.
-class TOrderLabel : public TView {
+// A text of the list on the window's frame (its order above it, its marks
+// below it), in the colours of the title.
+class TFrameLabel : public TView {
 public:
-    TOrderLabel(const TRect& Bounds, TDateiListbox* AList) : TView(Bounds), List(AList) {}
+    TFrameLabel(const TRect& Bounds, TDateiListbox* AList, std::string (*AWhat)(const TDateiListbox&))
+        : TView(Bounds), List(AList), What(AWhat) {}
 
-    std::string Text() const { return std::string(" ") + File_Order_Text(List->Order) + " "; }
+    // " text "; empty when there is nothing to say.
+    std::string Text() const {
+        const std::string t = What(*List);
+        return t.empty() ? t : " " + t + " ";
+    }
     void Draw() override {
         const bool active = Owner != nullptr && (Owner->State & sfActive);
         const Byte color = static_cast<Byte>(GetColor(active ? 2 : 1));
@@ -52,39 +58,15 @@ public:
 
 private:
     TDateiListbox* List; // a sibling in the same window
+    std::string (*What)(const TDateiListbox&);
 };
 
-// The marks of the list (how many, how many bytes) on the window's bottom
-// line, in the colours of the title; nothing while none is marked.
-class TMarksLabel : public TView {
-public:
-    TMarksLabel(const TRect& Bounds, TDateiListbox* AList) : TView(Bounds), List(AList) {}
-
-    std::string Text() const {
-        const std::string t = List->Marks_Text();
-        return t.empty() ? t : " " + t + " ";
-    }
-    void Draw() override {
-        const bool active = Owner != nullptr && (Owner->State & sfActive);
-        const Byte color = static_cast<Byte>(GetColor(active ? 2 : 1));
-        TDrawBuffer b;
-        b.MoveChar(0, ' ', color, Size.X);
-        b.MoveStr(0, Text().substr(0, static_cast<std::size_t>(std::max(Size.X, 0))), color);
-        WriteLine(0, 0, Size.X, 1, b);
-    }
-    TPalette* GetPalette() override {
-        static TPalette p{1, 2};
-        return &p;
-    }
-    void SetState(Word AState, bool Enable) override {
-        TView::SetState(AState, Enable);
-        if (AState & sfActive)
-            DrawView();
-    }
-
-private:
-    TDateiListbox* List; // a sibling in the same window
-};
+std::string Order_Of(const TDateiListbox& L) {
+    return File_Order_Text(L.Order);
+}
+std::string Marks_Of(const TDateiListbox& L) {
+    return L.Marks_Text();
+}
 
 // Commands the window offers while it is selected.
 const TCommandSet& Drive_Commands() {
@@ -114,9 +96,9 @@ TVirtualDrive::TVirtualDrive(TDriveHandler* ADrive)
     Outline = new TDirOutline(none, TreeHBar, TreeBar, ADrive, FileList);
     Outline->Options |= ofFramed;
     Insert(Outline);
-    OrderLabel = new TOrderLabel(none, FileList);
+    OrderLabel = new TFrameLabel(none, FileList, Order_Of);
     Insert(OrderLabel);
-    MarksLabel = new TMarksLabel(none, FileList);
+    MarksLabel = new TFrameLabel(none, FileList, Marks_Of);
     Insert(MarksLabel);
     for (TView* v :
          {static_cast<TView*>(ListBar), static_cast<TView*>(FileList), static_cast<TView*>(TreeBar),
@@ -142,10 +124,10 @@ void TVirtualDrive::Place_Views() {
     ListBar->ChangeBounds(TRect(w - 1, 1, w, h - 1));
     // Right-aligned above the list, clear of the title and the zoom icon.
     const int right = w - ZOOM_ICON_ROOM;
-    const int len = static_cast<int>(static_cast<TOrderLabel*>(OrderLabel)->Text().size());
+    const int len = static_cast<int>(static_cast<TFrameLabel*>(OrderLabel)->Text().size());
     OrderLabel->ChangeBounds(TRect(std::max(2 + tree, right - len), 0, right, 1));
     // Right-aligned below the list; hidden while nothing is marked.
-    const int marks = static_cast<int>(static_cast<TMarksLabel*>(MarksLabel)->Text().size());
+    const int marks = static_cast<int>(static_cast<TFrameLabel*>(MarksLabel)->Text().size());
     MarksLabel->ChangeBounds(TRect(std::max(2 + tree, w - 2 - marks), h - 1, w - 2, h));
     if (marks == 0)
         MarksLabel->Hide();

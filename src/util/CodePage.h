@@ -14,6 +14,9 @@ char32_t Cp437_To_Unicode(Byte c);
 // The same for code page 850.
 char32_t Cp850_To_Unicode(Byte c);
 
+// Appends the code point C (below $110000) to Out in UTF-8.
+void Append_Utf8(std::string& Out, char32_t C);
+
 // s (code page 437 bytes) as UTF-8; every byte gives one character, so
 // "/" and NUL stay what they are.
 std::string Cp437_To_Utf8(const std::string& s);

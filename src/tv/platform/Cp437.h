@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "shared/Types.h"
+#include "util/CodePage.h" // Append_Utf8
 
 // The Unicode glyph of a code page 437 character. 0 gives U+0000 (the
 // terminal draws it blank); 1..31 and 127 give their glyphs (smileys, card
@@ -19,9 +20,6 @@ char32_t Cp437_Glyph(Byte Ch);
 // none. The exact inverse of Cp437_Glyph for its 256 results; ASCII
 // control points 1..31 and 127 also map to themselves (a typed Tab stays 9).
 int Glyph_To_Cp437(char32_t Cp);
-
-// The UTF-8 form of one code point (1..4 bytes) appended to Out.
-void Append_Utf8(std::string& Out, char32_t Cp);
 
 // Decodes one UTF-8 sequence at the start of Bytes. Returns the number of
 // bytes it takes and sets Cp; 0 when Bytes holds only the beginning of a
