@@ -1,5 +1,7 @@
 #include "ui/TDirOutline.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "drive/TDriveHandler.h"
@@ -7,6 +9,7 @@
 #include "nfs/TFileSystem.h"
 #include "shared/DrDef.h"
 #include "tv/views/TListBox.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -35,10 +38,29 @@ int TDirOutline::GetNumChildren(void* Node) {
     return Node != nullptr ? As_Dir(Node)->Count() : 0;
 }
 
+const std::vector<int>& TDirOutline::Shown_Order(const TDir& Node) {
+    std::vector<int>& order = Shown[&Node];
+    if (static_cast<int>(order.size()) == Node.Count())
+        return order;
+    order.clear();
+    std::vector<std::pair<std::string, int>> keyed;
+    for (int i = 0; i < Node.Count(); ++i) {
+        auto* d = dynamic_cast<const TDir*>(Node.At(i));
+        // What is no directory node keeps its place after them.
+        keyed.push_back({d != nullptr ? Upper(d->Name) : std::string(1, '\xFF'), i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& k : keyed)
+        order.push_back(k.second);
+    return order;
+}
+
 void* TDirOutline::GetChild(void* Node, int I) {
     if (Node == nullptr || I < 0 || I >= As_Dir(Node)->Count())
         return nullptr;
-    return dynamic_cast<TDir*>(As_Dir(Node)->At(I));
+    const TDir& node = *As_Dir(Node);
+    return dynamic_cast<TDir*>(node.At(Shown_Order(node)[static_cast<std::size_t>(I)]));
 }
 
 std::string TDirOutline::GetText(void* Node) {

@@ -1,8 +1,13 @@
 #pragma once
-// The directory tree of a virtual drive, always wholly expanded. Whenever
+// The directory tree of a virtual drive, always wholly expanded, each
+// directory's sub-directories by name (as the file list beside it; the tree
+// itself keeps the order it was built and stored in). Whenever
 // the focused line changes, the file list of the same window is loaded with
 // the entries of the focused directory; F7 (cmCopyfile) copies that
 // directory.
+
+#include <unordered_map>
+#include <vector>
 
 #include "tv/views/TOutlineViewer.h"
 
@@ -37,4 +42,10 @@ public:
     TListBox* ListBox;
     // The line whose files the list shows; -1 before the first load.
     int LastFOC = -1;
+
+private:
+    // The places of each node's children in shown order, made when first
+    // asked (again when the node's count changed).
+    std::unordered_map<const TDir*, std::vector<int>> Shown;
+    const std::vector<int>& Shown_Order(const TDir& Node);
 };

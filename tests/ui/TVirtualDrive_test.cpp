@@ -132,8 +132,9 @@ TEST_F(VirtualDriveTest, WindowShowsTheWholeTreeAndTheFilesOfTheFocusedDirectory
     EXPECT_EQ(w->Outline->GetFocusedNode()->Name, "ROOT");
     Screen.PutText("-");
     App->RunQueued();
-    EXPECT_NE(DeskRow(2, 1, 26).find("SUB"), std::string::npos) << DeskRow(2, 1, 26);
-    EXPECT_NE(DeskRow(3, 1, 26).find("EMPTY"), std::string::npos) << DeskRow(3, 1, 26);
+    // Sub-directories by name, whatever order the tree was built in.
+    EXPECT_NE(DeskRow(2, 1, 26).find("EMPTY"), std::string::npos) << DeskRow(2, 1, 26);
+    EXPECT_NE(DeskRow(3, 1, 26).find("SUB"), std::string::npos) << DeskRow(3, 1, 26);
     // The root's entries: long entry and the start cluster in six digits.
     std::vector<std::string> names = Names(w);
     std::sort(names.begin(), names.end());
@@ -155,8 +156,8 @@ TEST_F(VirtualDriveTest, FileListIsReloadedExactlyWhenTheFocusedLineChanges) {
         const char* Dir;
         bool Reloaded;
     } steps[] = {
-        {kbDown, "SUB", true},   {kbDown, "EMPTY", true}, {kbDown, "EMPTY", false},
-        {kbUp, "SUB", true},     {kbCtrlPgUp, "ROOT", true}, {kbUp, "ROOT", false},
+        {kbDown, "EMPTY", true}, {kbDown, "SUB", true},     {kbDown, "SUB", false},
+        {kbUp, "EMPTY", true},   {kbCtrlPgUp, "ROOT", true}, {kbUp, "ROOT", false},
     };
     // A marker list in the box shows whether the outline replaced it (a new
     // list may well come at the old one's address).
@@ -178,6 +179,7 @@ TEST_F(VirtualDriveTest, FileListIsReloadedExactlyWhenTheFocusedLineChanges) {
         EXPECT_EQ(reloaded(), s.Reloaded);
     }
     Screen.PutKey(kbDown);
+    Screen.PutKey(kbDown);
     App->RunQueued();
     std::vector<std::string> names = Names(w);
     std::sort(names.begin(), names.end());
@@ -192,7 +194,7 @@ TEST_F(VirtualDriveTest, FileListIsReloadedExactlyWhenTheFocusedLineChanges) {
     EXPECT_EQ(w->Outline, w->Current);
     EXPECT_FALSE(reloaded());
     // A click on a line focuses it; the release loads its list.
-    TPoint line = w->Outline->MakeGlobal({1, 2});
+    TPoint line = w->Outline->MakeGlobal({1, 1});
     Screen.PutClick(line);
     App->RunQueued();
     EXPECT_EQ(w->Outline->GetFocusedNode()->Name, "EMPTY");
