@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +11,61 @@
 
 namespace {
 
+// Small reads that follow each other are served from one read of this many
+// bytes: the scans ask a chunk at a time, and a disk (and the system) give
+// far more for one large request than for many small ones.
+constexpr std::size_t WINDOW_BYTES = 1 << 20;
+// Requests up to this size go through the window.
+constexpr std::size_t WINDOW_REQUEST_MAX = 64 * 1024;
+
 class TFileSectorReader : public TSectorReader {
 public:
-    TFileSectorReader(int Fd, const struct stat& St) : Fd(Fd), Guard(St) {}
+    TFileSectorReader(int Fd, const struct stat& St) : Fd(Fd), Guard(St) {
+        posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     ~TFileSectorReader() override { close(Fd); }
 
     int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        if (Bytes <= WINDOW_REQUEST_MAX && Offset >= 0) {
+            if (!(Offset >= WindowAt && Offset + static_cast<std::int64_t>(Bytes) <= WindowAt + WindowLen) &&
+                Offset == NextAt)
+                Fill_Window(Offset);
+            NextAt = Offset + static_cast<std::int64_t>(Bytes);
+            if (Offset >= WindowAt && Offset + static_cast<std::int64_t>(Bytes) <= WindowAt + WindowLen) {
+                std::memcpy(Buf, Window.get() + (Offset - WindowAt), Bytes);
+                return 0;
+            }
+        }
+        return Read_Direct(Buf, Offset, Bytes);
+    }
+
+    std::int64_t Size_Bytes() override {
+        // Works for block devices as well as for files.
+        off_t end = lseek(Fd, 0, SEEK_END);
+        return end < 0 ? 0 : end;
+    }
+
+private:
+    // The window from Offset on, as much of it as reads without a fault;
+    // a request it cannot serve then reads on its own, as it always did, so
+    // that a bad sector is found and told exactly where it is.
+    void Fill_Window(std::int64_t Offset) {
+        if (!Window)
+            Window.reset(new (std::nothrow) char[WINDOW_BYTES]);
+        WindowLen = 0;
+        WindowAt = Offset;
+        if (!Window)
+            return;
+        for (;;) {
+            const ssize_t n = pread(Fd, Window.get(), WINDOW_BYTES, static_cast<off_t>(Offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            WindowLen = n > 0 ? n : 0;
+            return;
+        }
+    }
+
+    int Read_Direct(void* Buf, std::int64_t Offset, std::size_t Bytes) {
         auto* p = static_cast<char*>(Buf);
         while (Bytes > 0) {
             ssize_t n = pread(Fd, p, Bytes, static_cast<off_t>(Offset));
@@ -33,14 +83,10 @@ public:
         return 0;
     }
 
-    std::int64_t Size_Bytes() override {
-        // Works for block devices as well as for files.
-        off_t end = lseek(Fd, 0, SEEK_END);
-        return end < 0 ? 0 : end;
-    }
-
-private:
     int Fd;
+    std::unique_ptr<char[]> Window;
+    std::int64_t WindowAt = -1, WindowLen = 0;
+    std::int64_t NextAt = 0; // where the last small request ended
     // Nothing is written to this disk while it is being read.
     ODiskGuard Guard;
 };

@@ -1,0 +1,48 @@
+// The file reader serves small sequential reads from one large read: what
+// it gives must be the file's bytes wherever a request falls (inside the
+// window, across its end, at the file's end, out of order).
+
+#include "sector/TSectorReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ScratchDir.h"
+
+namespace {
+
+TEST(FileSectorReader, SmallReadsInAndOutOfOrderGiveTheFilesBytes) {
+    TScratchDir dir;
+    // 2.5 MiB + 1,000 bytes, every byte telling its place.
+    const std::size_t size = 5 * 512 * 1024 + 1000;
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+    const std::string file = dir.File("disk.img");
+    TScratchDir::Put_File(file, bytes);
+    int err = 0;
+    auto reader = Open_Sector_Reader(file, err);
+    ASSERT_NE(reader, nullptr) << err;
+    struct {
+        std::int64_t At;
+        std::size_t Bytes;
+    } reads[] = {
+        {0, 16384},           {16384, 16384},       {32768, 65536}, // sequential
+        {1048576 - 512, 1024},                                      // across the window's end
+        {1048576 + 512, 16384}, {200000, 512},                      // back, out of order
+        {static_cast<std::int64_t>(size) - 1000, 1000},             // the file's last bytes
+        {524288, 200000},                                           // larger than a window read
+    };
+    std::vector<char> buf(200000);
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.At);
+        ASSERT_EQ(reader->Read_At(buf.data(), r.At, r.Bytes), 0);
+        EXPECT_EQ(std::string(buf.data(), r.Bytes), bytes.substr(static_cast<std::size_t>(r.At), r.Bytes));
+    }
+    // Past the end: a failure, as before.
+    EXPECT_NE(reader->Read_At(buf.data(), static_cast<std::int64_t>(size) - 100, 512), 0);
+}
+
+} // namespace
