@@ -86,9 +86,10 @@ TMenuBar* Init_Menu_Bar(TRect R) {
                                                         cmQuit, hcNoContext, nullptr))))));
     // The virtual drive's list: its order and finding in the tree.
     TMenuItem* list = NewItem("S~o~rt list           F4", "", kbF4, cmSortList, hcNoContext,
+                      NewItem("Lon~g~ names       Ctrl+L", "", kbCtrlL, cmToggleLongNames, hcNoContext,
                               NewItem("~F~ind...         Ctrl+F", "", kbCtrlF, cmFind, hcNoContext,
                                       NewItem("Find ~n~ext       Ctrl+G", "", kbCtrlG,
-                                              cmSearchAgain, hcNoContext, recovery)));
+                                              cmSearchAgain, hcNoContext, recovery))));
     TMenu* file = NewMenu(NewItem(
         "S~t~art recovery        ", "", 0, cmStartRecovery, hcNoContext,
         NewItem("Create Longname ~b~atch   ", "", 0, cmCreateLFN, hcNoContext,
@@ -98,6 +99,7 @@ TMenuBar* Init_Menu_Bar(TRect R) {
     // The list's order is the virtual drive's to offer, while it is
     // selected (the framework's cmFind and cmSearchAgain start off already).
     TView::DisableCommand(cmSortList);
+    TView::DisableCommand(cmToggleLongNames);
     TMenu* options = NewMenu(NewItem("~D~ata recovery", "", 0, cmDrOptions, hcNoContext, nullptr));
     TMenu* help = NewMenu(NewItem("~A~bout...", "", 0, cmAbout, hcNoContext, nullptr));
     return new TMenuBar(

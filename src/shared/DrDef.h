@@ -29,6 +29,9 @@ constexpr Word cmActionWindowNewTitle = 15002;
 constexpr Word cmActionWindowAppend = 15003;
 // The virtual drive's file list goes on to its next order.
 constexpr Word cmSortList = 132;
+// The virtual drive's file list shows long names instead of 8.3 names, or
+// back.
+constexpr Word cmToggleLongNames = 133;
 // Broadcast by the virtual drive's file list when its marks change.
 constexpr Word cmMarksChanged = 15004;
 

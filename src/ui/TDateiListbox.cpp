@@ -4,6 +4,7 @@
 #include "nfs/TVerzEintrag.h"
 #include "shared/DrDef.h"
 #include "tv/views/TPalette.h"
+#include "tv/platform/Cp437.h"
 #include "ui/TVirtualDrive.h"
 #include "util/Strings.h"
 
@@ -15,6 +16,12 @@ TPalette* TDateiListbox::GetPalette() {
     static TPalette p{6, 6, 7, 3, 6};
     return &p;
 }
+
+namespace {
+
+constexpr std::size_t NAME_COLUMN = 12;
+
+} // namespace
 
 RMarkKey Mark_Key(const TVerzEintrag& E) {
     return {E.GetGroup(), E.GetStart(), E.GetFullName()};
@@ -66,6 +73,17 @@ std::string TDateiListbox::GetText(int Item, int MaxLen) {
     if (e == nullptr)
         return {};
     std::string line = e->GetLongEntry() + Hex(e->GetStart(), 6);
+    auto* window = dynamic_cast<TVirtualDrive*>(Owner);
+    if (ShowLongNames && window != nullptr && window->Drive != nullptr && e->GetStart() >= 2) {
+        const std::u16string_view wide = window->Drive->LongNames.Get(e->GetStart());
+        if (!wide.empty()) {
+            // The 8.3 name's column: 12 characters.
+            std::string name = Utf8_To_Cp437(Utf16_To_Utf8(wide));
+            if (name.size() > NAME_COLUMN)
+                name = name.substr(0, NAME_COLUMN - 1) + '\xAF';
+            line.replace(0, NAME_COLUMN, name + std::string(NAME_COLUMN - name.size(), ' '));
+        }
+    }
     if (MaxLen >= 0 && line.size() > static_cast<std::size_t>(MaxLen))
         line.resize(static_cast<std::size_t>(MaxLen));
     return line;

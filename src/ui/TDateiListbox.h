@@ -54,6 +54,9 @@ public:
     std::string Marks_Text() const;
 
     TFileOrder Order = foName;
+    // The name column shows the long name where there is one (as far as
+    // code page 437 can show it, cut to the column with "»"); else 8.3.
+    bool ShowLongNames = false;
     // The marked entries of every directory, with their lengths (0 for a
     // directory). Kept while the list shows other directories.
     std::map<RMarkKey, std::int64_t> Marks;

@@ -70,7 +70,7 @@ std::string Marks_Of(const TDateiListbox& L) {
 
 // Commands the window offers while it is selected.
 const TCommandSet& Drive_Commands() {
-    static const TCommandSet commands{cmSortList, cmFind, cmSearchAgain};
+    static const TCommandSet commands{cmSortList, cmFind, cmSearchAgain, cmToggleLongNames};
     return commands;
 }
 
@@ -212,6 +212,11 @@ void TVirtualDrive::HandleEvent(TEvent& Event) {
     }
     if (Event.What == evCommand) {
         switch (Event.Message.Command) {
+        case cmToggleLongNames:
+            ClearEvent(Event);
+            FileList->ShowLongNames = !FileList->ShowLongNames;
+            FileList->DrawView();
+            return;
         case cmSortList:
             ClearEvent(Event);
             Lock();

@@ -23,6 +23,7 @@ constexpr Word hcVirtualDrive = 1100;
 // and the control character.
 constexpr Word kbCtrlF = 0x2106;
 constexpr Word kbCtrlG = 0x2207;
+constexpr Word kbCtrlL = 0x260C;
 // The longest find mask: a long name and a little more.
 constexpr Byte FIND_MASK_MAX = 255;
 
