@@ -25,6 +25,7 @@ std::unique_ptr<TPatchImage> TPatchImage::Decode(const std::uint8_t* Data, std::
     image->Sectors = n;
     image->Map.assign(n, 0);
     image->Unreadable.assign(n, 0);
+    image->Copy.assign(n, 0);
     std::size_t at = PATCH_IMAGE_HEADER_BYTES;
     while (at + PATCH_RECORD_HEAD_BYTES <= Size) {
         const std::uint8_t* head = Data + at;
@@ -32,6 +33,16 @@ std::unique_ptr<TPatchImage> TPatchImage::Decode(const std::uint8_t* Data, std::
         const std::uint32_t copies = Le(head + 4, 2) + 1;
         const std::uint32_t stride = head[6] + 1u;
         const bool unreadable = (head[7] & PATCH_UNREADABLE) != 0;
+        RNumbering numbering;
+        numbering.Offset = static_cast<std::uint16_t>(Le(head + 8, 2));
+        const std::size_t width = (head[7] & PATCH_NUMBERED_32) != 0   ? 4
+                                  : (head[7] & PATCH_NUMBERED_16) != 0 ? 2
+                                                                       : 0;
+        if ((head[7] & PATCH_NUMBERED_ALL) != 0)
+            numbering.Flags = PATCH_NUMBERED_ALL;
+        else if (width != 0 && numbering.Offset + width <= PATCH_SECTOR_BYTES)
+            numbering.Flags = width == 4 ? PATCH_NUMBERED_32 : PATCH_NUMBERED_16;
+        image->Numbering.push_back(numbering);
         at += PATCH_RECORD_HEAD_BYTES;
         const std::size_t have = std::min(PATCH_SECTOR_BYTES, Size - at);
         const std::size_t offset = image->Patches.size();
@@ -43,9 +54,40 @@ std::unique_ptr<TPatchImage> TPatchImage::Decode(const std::uint8_t* Data, std::
         for (std::uint64_t k = 0, s = first; k < copies && s < n; ++k, s += stride) {
             image->Map[s] = index;
             image->Unreadable[s] = unreadable ? 1 : 0;
+            image->Copy[s] = static_cast<std::uint32_t>(k);
         }
     }
     return image;
+}
+
+void TPatchImage::Sector(std::int64_t S, std::uint8_t* Out) const {
+    const std::uint32_t index = Map[S];
+    if (index == 0) {
+        std::memset(Out, 0, PATCH_SECTOR_BYTES);
+        return;
+    }
+    std::memcpy(Out, Patches.data() + std::size_t{index - 1} * PATCH_SECTOR_BYTES,
+                PATCH_SECTOR_BYTES);
+    const RNumbering& numbering = Numbering[index - 1];
+    if (numbering.Flags == 0)
+        return;
+    if (numbering.Flags == PATCH_NUMBERED_ALL) {
+        const std::uint32_t add = Copy[S] * std::uint32_t{numbering.Offset};
+        for (std::size_t i = 0; i < PATCH_SECTOR_BYTES; i += 4) {
+            std::uint32_t v = Le(Out + i, 4);
+            if (v == 0)
+                continue;
+            v += add;
+            for (int b = 0; b < 4; ++b, v >>= 8)
+                Out[i + b] = static_cast<std::uint8_t>(v);
+        }
+        return;
+    }
+    const int width = numbering.Flags == PATCH_NUMBERED_32 ? 4 : 2;
+    std::uint8_t* at = Out + numbering.Offset;
+    std::uint32_t v = Le(at, width) + Copy[S];
+    for (int i = 0; i < width; ++i, v >>= 8)
+        at[i] = static_cast<std::uint8_t>(v);
 }
 
 int TPatchImage::Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) {
@@ -54,19 +96,15 @@ int TPatchImage::Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) {
         return EIO;
     auto* out = static_cast<std::uint8_t*>(Buf);
     const auto sectorBytes = static_cast<std::int64_t>(PATCH_SECTOR_BYTES);
+    std::uint8_t sector[PATCH_SECTOR_BYTES];
     for (std::int64_t pos = Offset; pos < Offset + bytes;) {
         const std::int64_t s = pos / sectorBytes;
         if (Unreadable[s] != 0)
             return EIO;
         const std::int64_t in = pos - s * sectorBytes;
         const std::int64_t count = std::min(sectorBytes - in, Offset + bytes - pos);
-        const std::uint32_t index = Map[s];
-        if (index == 0)
-            std::memset(out + (pos - Offset), 0, static_cast<std::size_t>(count));
-        else
-            std::memcpy(out + (pos - Offset),
-                        Patches.data() + (index - 1) * PATCH_SECTOR_BYTES + in,
-                        static_cast<std::size_t>(count));
+        Sector(s, sector);
+        std::memcpy(out + (pos - Offset), sector + in, static_cast<std::size_t>(count));
         pos += count;
     }
     return 0;

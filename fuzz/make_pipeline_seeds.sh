@@ -7,7 +7,8 @@
 # are not zero), each cut to the first 16384 sectors (8 MiB; the volumes
 # are larger, since mtools writes FAT32 only from 65525 clusters on, but
 # everything they hold lies in front). Each volume holds a few directories,
-# long names, an empty file and a file fragmented around another; then the
+# long names (one directory of them longer than a cluster), an empty file
+# and a file fragmented around another; then the
 # same damaged: boot sectors zeroed ("boot": the boot sector, FSInfo and
 # their backups), also FAT1 ("fat1"), also both FATs ("fats"); and two more:
 # the 8-sector volume behind a partition table at sector 63, and the
@@ -52,7 +53,7 @@ volume() { # spc image
     # 65600 clusters: FAT32 for mtools, and room for mkfs.fat's alignment.
     truncate -s $(((32 + 2 * 513 + 65600 * spc + 64) * 512)) "$img"
     mkfs.fat -F 32 -s "$spc" --invariant -n SEEDS "$img" >/dev/null
-    for d in Docs Docs/Letters Photos Deep Deep/Er Deep/Er/Est Frag; do
+    for d in Docs Docs/Letters Photos Deep Deep/Er Deep/Er/Est Frag Ledger; do
         mmd -i "$img" "::/$d"
     done
     put "$img" "Read me first.txt" 300 "$c"
@@ -64,6 +65,10 @@ volume() { # spc image
     put "$img" "Frag/piece 1.txt" "$c" "$c"
     put "$img" "Frag/piece 2.txt" "$c" "$c"
     put "$img" "Frag/piece 3.txt" "$c" "$c"
+    # 45 long names of three slots each: more than one cluster of 8 sectors.
+    for ((i = 1; i <= 45; i++)); do
+        put "$img" "$(printf 'Ledger/Ledger entry %02d of the household.txt' "$i")" 20 "$c"
+    done
     mdel -i "$img" "::/Frag/piece 2.txt"
     # The FSInfo hint of the next free cluster "unknown": mtools then
     # searches from cluster 2 and fills the gap first.
@@ -107,7 +112,7 @@ def write(name, secs, unreadable=()):
         f.write(struct.pack('<I', len(secs)))
         for n, s in enumerate(secs):
             if s != ZERO or n in unreadable:
-                f.write(struct.pack('<IHBB', n, 0, 0, 1 if n in unreadable else 0) + s)
+                f.write(struct.pack('<IHBBH', n, 0, 0, 1 if n in unreadable else 0, 0) + s)
 
 for spc in (1, 8):
     secs = sectors(f'{work}/spc{spc}.img')
