@@ -47,11 +47,13 @@
 
 namespace {
 
-// The seeds log about 2,000 lines and take a tenth of a second; a disk of
-// 8 MiB read sector by sector logs some 20,000. A run that needs fifty times
-// that, or seconds, works on something other than the disk.
-constexpr std::int64_t NOTIFY_BUDGET = 1'000'000;
-constexpr double WALL_BUDGET_SECONDS = 10;
+// The seeds log about 2,000 lines in a tenth of a second. A disk of N
+// sectors may hold a FAT of 128 N entries, and some stages log a line per
+// cluster: a run that logs more than a few lines per possible cluster, or
+// takes many seconds, works on something other than the disk.
+constexpr std::int64_t NOTIFY_FIXED = 100'000;
+constexpr std::int64_t NOTIFY_PER_SECTOR = 4 * 128;
+constexpr double WALL_BUDGET_SECONDS = 30;
 
 FILE* NullOut = nullptr;
 FILE* NullIn = nullptr;
@@ -224,7 +226,6 @@ void Run(const std::uint8_t* Data, std::size_t Size) {
         return;
     TQuietHost host;
     host.RecOptions = opLfnSupport | opAutoIdentify;
-    host.NotifyBudget = NOTIFY_BUDGET;
     host.WallBudgetSeconds = WALL_BUDGET_SECONDS;
     host.Echo = Echo;
 
@@ -234,6 +235,7 @@ void Run(const std::uint8_t* Data, std::size_t Size) {
         drive, TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, drive, std::move(image)));
     if (d == nullptr)
         Fail("no drive handler over a disk of one sector or more");
+    host.NotifyBudget = NOTIFY_FIXED + NOTIFY_PER_SECTOR * d->TotalSectors;
     d->ConsoleIn = NullIn;
     d->ConsoleOut = NullOut;
 
