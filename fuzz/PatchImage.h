@@ -33,7 +33,7 @@
 
 #include "sector/TSectorReader.h"
 
-constexpr std::uint32_t PATCH_IMAGE_MAX_SECTORS = 8192; // 4 MiB
+constexpr std::uint32_t PATCH_IMAGE_MAX_SECTORS = 4096; // 2 MiB
 constexpr std::size_t PATCH_IMAGE_HEADER_BYTES = 4;
 constexpr std::size_t PATCH_RECORD_HEAD_BYTES = 10;
 constexpr std::size_t PATCH_SECTOR_BYTES = 512;

@@ -4,7 +4,7 @@
 # Writes the seeds of vm_pipeline_fuzz into DIR (fuzz/corpus/pipeline by
 # default): real FAT32 volumes made by mkfs.fat and mtools at 1 and 8 sectors
 # per cluster, in the disk form of fuzz/PatchImage.h (only the sectors that
-# are not zero), each cut to the first 8192 sectors (4 MiB; the volumes
+# are not zero), each cut to the first 4096 sectors (2 MiB; the volumes
 # are larger, since mtools writes FAT32 only from 65525 clusters on, but
 # everything they hold lies in front). Each volume holds a few directories,
 # long names (one directory of them longer than a cluster), an empty file
@@ -83,7 +83,7 @@ python3 - "$work" "$out" <<'EOF'
 import struct, sys
 
 work, out = sys.argv[1], sys.argv[2]
-MAX = 8192  # PATCH_IMAGE_MAX_SECTORS
+MAX = 4096  # PATCH_IMAGE_MAX_SECTORS
 ZERO = bytes(512)
 
 def sectors(path):

@@ -9,7 +9,7 @@ stderr."""
 import struct
 import sys
 
-MAX_SECTORS = 8192
+MAX_SECTORS = 4096
 HEAD = 10
 
 
