@@ -42,8 +42,10 @@ struct RCopy {
     Longint CLast = 0;
 };
 
-// A copy's entry count must fill its sectors but the last; otherwise the
-// sectors decide, since the geometry's count is only an upper guess.
+// A copy's entry count must fill its sectors but the last. The geometry's
+// count reaches the end of the disk, so it is an upper bound: fewer sectors
+// decide (a volume that ends before the disk), more keep it, since their
+// further entries would name clusters beyond the disk's end.
 void Fit_Entries(RCopy& F, Longint ClusterLast, const char* Name) {
     F.CLast = ClusterLast;
     if (!F.Usable)
@@ -54,11 +56,16 @@ void Fit_Entries(RCopy& F, Longint ClusterLast, const char* Name) {
     }
     std::int64_t sectors = std::int64_t{F.Ende} - F.Start;
     std::int64_t lo = sectors * ENTRIES_PER_SECTOR, hi = (sectors + 1) * ENTRIES_PER_SECTOR;
-    if (!(lo <= F.CLast && F.CLast < hi)) {
-        F.CLast = Clamp(hi - 1);
-        Log(std::string(Name) + " has " + l2s(F.CLast) + " entries instead of " +
-            l2exts(ClusterLast));
+    if (lo <= F.CLast && F.CLast < hi)
+        return;
+    if (F.CLast < lo) {
+        Log(std::string(Name) + " has room for " + l2s(Clamp(hi - 1)) +
+            " entries, the disk holds clusters up to " + l2s(ClusterLast));
+        return;
     }
+    F.CLast = Clamp(hi - 1);
+    Log(std::string(Name) + " has " + l2s(F.CLast) + " entries instead of " +
+        l2exts(ClusterLast));
 }
 
 } // namespace

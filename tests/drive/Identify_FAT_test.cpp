@@ -236,6 +236,20 @@ TEST_F(FatIdentTest, ChoiceBetweenTheCopies) {
          991,
          1535,
          "***WARNING: Adjusting LastCluster from 2377 to 1535"},
+        // A chain of clusters 112700..112710 has its links in sector 980
+        // and votes for a copy at sector 100: 892 sectors before the data,
+        // room for 114176 entries on a disk of 2378 clusters. Entries beyond
+        // the disk's end name no cluster it holds (an 8 MiB input of the
+        // pipeline fuzz target had a copy of 2 million entries and the copy
+        // wrote a file of 494 MB, zeros beyond the disk).
+        {"a copy with room for more clusters than the disk holds",
+         {},
+         {{112700, 112710}},
+         100,
+         100,
+         991,
+         2377,
+         "Fat2 has room for 114175 entries, the disk holds clusters up to 2377"},
         {"no fragment",
          {},
          {},

@@ -57,7 +57,7 @@ struct RealVolumeTest : testing::Test {
 };
 
 // The highest cluster as identification computes it: from the end of the
-// disk, then taken from the chosen FAT's length when the two disagree.
+// disk, or the chosen FAT's length where that is shorter.
 Longint Expected_Last(const RDiskImage& img, bool fatChosen) {
     Longint fromDisk = static_cast<Longint>((static_cast<std::int64_t>(img.DiskSectors) - img.Cluster0Sector) /
                                                 img.SectorsPerCluster -
@@ -65,7 +65,8 @@ Longint Expected_Last(const RDiskImage& img, bool fatChosen) {
     if (!fatChosen)
         return fromDisk;
     std::int64_t n = img.SectorsPerFat;
-    return fromDisk >= (n - 1) * 128 && fromDisk < n * 128 ? fromDisk : static_cast<Longint>(n * 128 - 1);
+    // A copy never names clusters beyond the disk's end.
+    return fromDisk < n * 128 ? fromDisk : static_cast<Longint>(n * 128 - 1);
 }
 
 TEST_F(RealVolumeTest, AutomaticIdentificationFindsTheTrueStructure) {
