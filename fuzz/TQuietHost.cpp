@@ -6,7 +6,9 @@ TQuietHost::TQuietHost() : Previous(Anwendung), Start(std::chrono::steady_clock:
     Anwendung = this;
 }
 
-TQuietHost::~TQuietHost() { Anwendung = Previous; }
+TQuietHost::~TQuietHost() {
+    Anwendung = Previous;
+}
 
 double TQuietHost::Seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();

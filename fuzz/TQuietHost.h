@@ -34,9 +34,9 @@ public:
     void* Broadcast(Word, void*) override { return nullptr; }
     void Post_Command(Word, void*) override {}
 
-    std::int64_t NotifyBudget = 0;  // 0: no limit
-    double WallBudgetSeconds = 0;   // 0: no limit
-    bool Echo = false;              // every line to stderr
+    std::int64_t NotifyBudget = 0; // 0: no limit
+    double WallBudgetSeconds = 0;  // 0: no limit
+    bool Echo = false;             // every line to stderr
 
     std::int64_t Notifications = 0;
     std::int64_t Polls = 0;

@@ -7,12 +7,12 @@
 # are not zero), each cut to the first 4096 sectors (2 MiB; the volumes
 # are larger, since mtools writes FAT32 only from 65525 clusters on, but
 # everything they hold lies in front). Each volume holds a few directories,
-# long names (one directory of them longer than a cluster), an empty file
-# and a file fragmented around another; then the
-# same damaged: boot sectors zeroed ("boot": the boot sector, FSInfo and
-# their backups), also FAT1 ("fat1"), also both FATs ("fats"); and two more:
-# the 8-sector volume behind a partition table at sector 63, and the
-# 1-sector volume with unreadable sectors in a directory and a file.
+# long names (one directory of them longer than a cluster), an empty file,
+# a file fragmented around another, and a PNG (fragmented), a ZIP and a
+# JPEG; then the same damaged: boot sectors zeroed ("boot": the boot sector,
+# FSInfo and their backups), also FAT1 ("fat1"), also both FATs ("fats");
+# and two more: the 8-sector volume behind a partition table at sector 63,
+# and the 1-sector volume with unreadable sectors in a directory and a file.
 # Deterministic: fixed volume id and time stamps.
 set -euo pipefail
 
@@ -53,7 +53,7 @@ volume() { # spc image
     # 65600 clusters: FAT32 for mtools, and room for mkfs.fat's alignment.
     truncate -s $(((32 + 2 * 513 + 65600 * spc + 64) * 512)) "$img"
     mkfs.fat -F 32 -s "$spc" --invariant -n SEEDS "$img" >/dev/null
-    for d in Docs Docs/Letters Photos Deep Deep/Er Deep/Er/Est Frag Ledger; do
+    for d in Docs Docs/Letters Photos Deep Deep/Er Deep/Er/Est Frag Ledger Typed; do
         mmd -i "$img" "::/$d"
     done
     put "$img" "Read me first.txt" 300 "$c"
@@ -74,6 +74,30 @@ volume() { # spc image
     # searches from cluster 2 and fills the gap first.
     printf '\xff\xff\xff\xff' | dd of="$img" bs=1 seek=$((512 + 492)) conv=notrunc status=none
     put "$img" "Frag/Spread over a gap.bin" $((3 * c)) "$c"
+    # Files of types whose structure judges a guessed chain, zeros inside
+    # (a PNG's data chunk, a stored ZIP member, a JPEG's scan), so that they
+    # cost the seed their first and last sectors: the PNG goes into two gaps
+    # and on after them.
+    for f in a b c d; do
+        put "$img" "Typed/filler $f.txt" "$c" "$c"
+    done
+    mdel -i "$img" "::/Typed/filler a.txt" "::/Typed/filler c.txt"
+    printf '\xff\xff\xff\xff' | dd of="$img" bs=1 seek=$((512 + 492)) conv=notrunc status=none
+    python3 - "$work/typed" $((3 * c - 100)) <<'PY'
+import struct, sys, zipfile, zlib
+out, size = sys.argv[1], int(sys.argv[2])
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+head = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 64, 64, 8, 0, 0, 0, 0))
+open(out + '.png', 'wb').write(head + chunk(b'IDAT', bytes(size - len(head) - 24)) + chunk(b'IEND', b''))
+with zipfile.ZipFile(out + '.zip', 'w', zipfile.ZIP_STORED) as z:
+    z.writestr('zeros.bin', bytes(size - 200))
+jfif = b'\xff\xd8\xff\xe0' + struct.pack('>H', 16) + b'JFIF\0\x01\x01\0\0\x01\0\x01\0\0'
+open(out + '.jpg', 'wb').write(jfif + bytes(size - len(jfif) - 2) + b'\xff\xd9')
+PY
+    mcopy -i "$img" -- "$work/typed.png" "::/Typed/A small picture.png"
+    mcopy -i "$img" -- "$work/typed.zip" "::/Typed/An archive.zip"
+    mcopy -i "$img" -- "$work/typed.jpg" "::/Typed/A photo.jpg"
 }
 
 volume 1 "$work/spc1.img"

@@ -68,8 +68,8 @@ std::string CopyTo;
 }
 
 void Abort_On_Exit(const RRunError& Error) {
-    Fail(std::string(Error.IsRunError ? "run-time error " : "Halt ") +
-         std::to_string(Error.Code) + " in the pipeline");
+    Fail(std::string(Error.IsRunError ? "run-time error " : "Halt ") + std::to_string(Error.Code) +
+         " in the pipeline");
 }
 
 void Ignore_Collection_Error(int, int) {}
@@ -137,8 +137,8 @@ std::uint64_t Dry_Copy(TDriveHandler& D) {
         if (chain == nullptr)
             return;
         std::int64_t end = 0;
-        const std::int64_t got =
-            D.Read_Chain(*chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
+        const std::int64_t got = D.Read_Chain(
+            *chain, length, [&](const Byte* Data, std::int64_t At, std::int64_t Count) {
                 if (At < end || Count <= 0 || At > length - Count)
                     Fail("Read_Chain of " + path + " hands out " + std::to_string(Count) +
                          " bytes at " + std::to_string(At) + " (length " + std::to_string(length) +

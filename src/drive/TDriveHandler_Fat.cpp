@@ -64,8 +64,7 @@ void Fit_Entries(RCopy& F, Longint ClusterLast, const char* Name) {
         return;
     }
     F.CLast = Clamp(hi - 1);
-    Log(std::string(Name) + " has " + l2s(F.CLast) + " entries instead of " +
-        l2exts(ClusterLast));
+    Log(std::string(Name) + " has " + l2s(F.CLast) + " entries instead of " + l2exts(ClusterLast));
 }
 
 } // namespace
