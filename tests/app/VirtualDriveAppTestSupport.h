@@ -65,6 +65,21 @@ protected:
             return true;
         };
     }
+    // Step: once the copy dialog shows, Dest typed, the "Long names" box
+    // turned off (8.3 names), OK.
+    std::function<bool()> Copy_With_Short_Names(const std::string& Dest) {
+        return [this, Dest] {
+            if (!Shows("Copy Options"))
+                return false;
+            Screen.PutText(Dest);
+            Screen.PutKey(kbTab);
+            Screen.PutKey(kbTab);
+            Screen.PutKey(kbDown);
+            Screen.PutText(" ");
+            Screen.PutKey(kbEnter);
+            return true;
+        };
+    }
     std::function<bool()> In_Drive(Word Key) {
         return [this, Key] {
             if (Window() == nullptr)

@@ -329,17 +329,7 @@ TEST_F(VirtualDriveAppTest, LongNamesFromTheFullScreenCopyAsTheDiskHoldsThem) {
             Screen.PutKey(kbF7);
             return true;
         },
-        [&] {
-            if (!Shows("Copy Options"))
-                return false;
-            Screen.PutText(dir.Path + "/short");
-            Screen.PutKey(kbTab);
-            Screen.PutKey(kbTab);
-            Screen.PutKey(kbDown);
-            Screen.PutText(" ");
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        Copy_With_Short_Names(dir.Path + "/short"),
         Answer("Copied ", kbEnter),
         [&] {
             if (Window() == nullptr)

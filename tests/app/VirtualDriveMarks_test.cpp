@@ -77,17 +77,7 @@ TEST_F(VirtualDriveMarksTest, TwoFilesAndADirectoryMarkedAreWhatF7Copies) {
             Screen.PutKey(kbF7);
             return true;
         },
-        [&] { // 8.3 names: the long-name box off
-            if (!Shows("Copy Options"))
-                return false;
-            Screen.PutText(dir.Path + "/out");
-            Screen.PutKey(kbTab);
-            Screen.PutKey(kbTab);
-            Screen.PutKey(kbDown);
-            Screen.PutText(" ");
-            Screen.PutKey(kbEnter);
-            return true;
-        },
+        Copy_With_Short_Names(dir.Path + "/out"),
         [&] {
             if (!Reads("Copied "))
                 return false;
