@@ -27,11 +27,12 @@ public:
 
     int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
         if (Bytes <= WINDOW_REQUEST_MAX && Offset >= 0) {
-            if (!(Offset >= WindowAt && Offset + static_cast<std::int64_t>(Bytes) <= WindowAt + WindowLen) &&
-                Offset == NextAt)
+            const std::int64_t end = Offset + static_cast<std::int64_t>(Bytes);
+            auto inWindow = [&] { return Offset >= WindowAt && end <= WindowAt + WindowLen; };
+            if (!inWindow() && Offset == NextAt)
                 Fill_Window(Offset);
-            NextAt = Offset + static_cast<std::int64_t>(Bytes);
-            if (Offset >= WindowAt && Offset + static_cast<std::int64_t>(Bytes) <= WindowAt + WindowLen) {
+            NextAt = end;
+            if (inWindow()) {
                 std::memcpy(Buf, Window.get() + (Offset - WindowAt), Bytes);
                 return 0;
             }
@@ -112,9 +113,7 @@ std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& 
         close(fd);
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    Clear_Nonblocking(fd);
     Errno = 0;
     return std::make_unique<TFileSectorReader>(fd, st);
 }

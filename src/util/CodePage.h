@@ -5,6 +5,7 @@
 // copies go to want UTF-8.
 
 #include <string>
+#include <string_view>
 
 #include "shared/Types.h"
 
@@ -16,6 +17,11 @@ char32_t Cp850_To_Unicode(Byte c);
 
 // Appends the code point C (below $110000) to Out in UTF-8.
 void Append_Utf8(std::string& Out, char32_t C);
+// Decodes one UTF-8 sequence at the start of Bytes. Returns the number of
+// bytes it takes and sets Cp; 0 when Bytes holds only the beginning of a
+// sequence (more may come); -1 when the first byte starts no valid sequence
+// (a lone continuation byte, an overlong or surrogate form).
+int Decode_Utf8(std::string_view Bytes, char32_t& Cp);
 
 // s (code page 437 bytes) as UTF-8; every byte gives one character, so
 // "/" and NUL stay what they are.

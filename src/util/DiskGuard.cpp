@@ -100,6 +100,12 @@ bool Path_On_Protected_Disk(const std::string& Path) {
     return false;
 }
 
+void Clear_Nonblocking(int Fd) {
+    const int fl = fcntl(Fd, F_GETFL);
+    if (fl >= 0)
+        fcntl(Fd, F_SETFL, fl & ~O_NONBLOCK);
+}
+
 int Open_For_Writing(const std::string& Path, int Flags, mode_t Mode, bool Truncate) {
     if (Path_On_Protected_Disk(Path)) {
         errno = EACCES;
@@ -125,11 +131,8 @@ int Open_For_Writing(const std::string& Path, int Flags, mode_t Mode, bool Trunc
         errno = ESPIPE;
         return -1;
     }
-    if ((Flags & O_NONBLOCK) == 0) {
-        const int fl = fcntl(fd, F_GETFL);
-        if (fl >= 0)
-            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    }
+    if ((Flags & O_NONBLOCK) == 0)
+        Clear_Nonblocking(fd);
     if (Truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
         const int e = errno;
         close(fd);

@@ -37,3 +37,7 @@ inline std::string Refused_On_Protected_Disk(const std::string& Path) {
 // elsewhere. -1 with errno EACCES when refused (nothing created or changed),
 // else as open(2). A pipe or socket is refused with ESPIPE, at once.
 int Open_For_Writing(const std::string& Path, int Flags, mode_t Mode, bool Truncate);
+
+// Turns O_NONBLOCK off on Fd: opened with it only so that a FIFO could not
+// hold the open, the file is read and written blocking as any other.
+void Clear_Nonblocking(int Fd);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
+
+#include "util/CodePage.h"
 
 namespace {
 
@@ -273,32 +276,18 @@ std::string Replace(const std::string& StoDel, const std::string& StoIns, const 
 std::string Terminal_Text(const std::string& Utf8) {
     std::string r;
     r.reserve(Utf8.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(Utf8.data());
-    const std::size_t n = Utf8.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            r += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // The length and the smallest code point of the sequence c begins.
-        const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                              : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        char32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        bool ok = len != 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            ok = (p[i + k] & 0xC0) == 0x80;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        constexpr char32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && cp >= MIN[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        // A C1 control is one character: one mark.
-        if (ok && !(cp >= 0x80 && cp < 0xA0))
-            r.append(Utf8, i, len);
-        else
+    std::string_view rest(Utf8);
+    while (!rest.empty()) {
+        char32_t cp = 0;
+        const int n = Decode_Utf8(rest, cp);
+        // A broken or cut sequence is one mark a byte; a control character
+        // (C1 included) is one mark.
+        const std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 1;
+        if (n <= 0 || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
             r += '?';
-        i += ok ? len : 1;
+        else
+            r.append(rest.substr(0, len));
+        rest.remove_prefix(len);
     }
     return r;
 }

@@ -64,9 +64,7 @@ int TDosStream::Open_File(const std::string& Name, Word Mode, bool Exclusive) {
     }
     if (!writing) {
         // Non-blocking only for the open: a FIFO must not hold it.
-        const int fl = fcntl(fd, F_GETFL);
-        if (fl >= 0)
-            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        Clear_Nonblocking(fd);
     }
     FHandle = fd;
     Position = 0;

@@ -81,40 +81,6 @@ int Glyph_To_Cp437(char32_t Cp) {
     return it->second;
 }
 
-
-int Decode_Utf8(std::string_view Bytes, char32_t& Cp) {
-    if (Bytes.empty())
-        return 0;
-    const auto b0 = static_cast<unsigned char>(Bytes[0]);
-    int len = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (b0 < 0x80) {
-        Cp = b0;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, value = b0 & 0x1F, least = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, value = b0 & 0x0F, least = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, value = b0 & 0x07, least = 0x10000;
-    } else {
-        return -1;
-    }
-    for (int i = 1; i < len; ++i) {
-        if (static_cast<std::size_t>(i) >= Bytes.size())
-            return 0;
-        const auto b = static_cast<unsigned char>(Bytes[i]);
-        if ((b & 0xC0) != 0x80)
-            return -1;
-        value = (value << 6) | (b & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return -1;
-    Cp = value;
-    return len;
-}
-
 std::string Cp437_Glyphs_To_Utf8(std::string_view Text) {
     std::string out;
     out.reserve(Text.size());

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shared/Types.h"
-#include "util/CodePage.h" // Append_Utf8
+#include "util/CodePage.h" // Append_Utf8, Decode_Utf8
 
 // The Unicode glyph of a code page 437 character. 0 gives U+0000 (the
 // terminal draws it blank); 1..31 and 127 give their glyphs (smileys, card
@@ -21,11 +21,6 @@ char32_t Cp437_Glyph(Byte Ch);
 // control points 1..31 and 127 also map to themselves (a typed Tab stays 9).
 int Glyph_To_Cp437(char32_t Cp);
 
-// Decodes one UTF-8 sequence at the start of Bytes. Returns the number of
-// bytes it takes and sets Cp; 0 when Bytes holds only the beginning of a
-// sequence (more may come); -1 when the first byte starts no valid sequence
-// (a lone continuation byte, an overlong or surrogate form).
-int Decode_Utf8(std::string_view Bytes, char32_t& Cp);
 
 // Code page 437 text as UTF-8, each byte as its glyph (0 as a space).
 std::string Cp437_Glyphs_To_Utf8(std::string_view Text);
