@@ -8,6 +8,7 @@
 
 #include "drive/First_Evaluation.h"
 #include "drive/TDriveHandler.h"
+#include "drive/TEvaluationAhead.h"
 #include "nfs/OWalkControl.h"
 #include "shared/TAppInterface.h"
 #include "tv/objects/TBufStream.h"
@@ -210,9 +211,16 @@ void TDriveHandler::Collect_Cluster() {
     if (evaluate) {
         const RFirstEvaluation settings = Get_First_Evaluation_Settings();
         const Longint last = Cluster.Last;
-        // One sector per cluster, in ascending order, so the sector source
-        // serves small clusters from the chunk it has just read; judged
-        // where it lies in the chunk, since nothing keeps it.
+        // Read and judged ahead by other threads where the disk allows it;
+        // whatever is told or kept is done here, in cluster order.
+        std::unique_ptr<TEvaluationAhead> ahead =
+            PhysDrive != nullptr && BufSize >= SECTOR_SIZE
+                ? TEvaluationAhead::Start(*PhysDrive, Cluster.Size, Cluster.StartSektor,
+                                          FIRST_EVALUATED_CLUSTER, last, settings)
+                : nullptr;
+        // Else one sector per cluster, in ascending order, so the sector
+        // source serves small clusters from the chunk it has just read;
+        // judged where it lies in the chunk, since nothing keeps it.
         for (Longint cl = FIRST_EVALUATED_CLUSTER; cl <= last; ++cl) {
             const Longint sek = Cluster_to_Sektor(cl);
             if (cl % READ_LINE_EVERY == FIRST_EVALUATED_CLUSTER) {
@@ -222,8 +230,12 @@ void TDriveHandler::Collect_Cluster() {
             }
             if (cl % PROGRESS_EVERY == FIRST_EVALUATED_CLUSTER)
                 Progress(Percentage(FIRST_EVALUATED_CLUSTER, last, cl));
-            const Byte* sector = Sektor_View(sek);
-            Byte v = First_Evaluation(sector, settings);
+            const Byte* sector = nullptr;
+            Byte v = 0;
+            if (ahead == nullptr || !ahead->Take(cl, v, sector)) {
+                sector = Sektor_View(sek);
+                v = First_Evaluation(sector, settings);
+            }
             if ((v & clDirStart) != 0 && !Sub_Dir_Fits_into_Cluster_System(sector, cl))
                 v = static_cast<Byte>(v & ~clDirStart);
             Nfs->CC->SetClass(cl, v);

@@ -26,13 +26,14 @@ public:
                        std::shared_ptr<const OSectorRanges> Bad)
         : Inner(std::move(Inner)), Bad(std::move(Bad)) {}
     int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
-        if (Bytes > 0 && Offset >= 0) {
-            const std::int64_t first = Offset / SECTOR_SIZE;
-            const std::int64_t last = (Offset + static_cast<std::int64_t>(Bytes) - 1) / SECTOR_SIZE;
-            if (Bad->Touches(first, last - first + 1))
-                return EIO;
-        }
+        if (Touches_Hole(Offset, Bytes))
+            return EIO;
         return Inner->Read_At(Buf, Offset, Bytes);
+    }
+    // The holes are fixed while the disk is read; only Known_Unreadable
+    // keeps anything.
+    int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        return Touches_Hole(Offset, Bytes) ? EIO : Inner->Read_Shared(Buf, Offset, Bytes);
     }
     std::int64_t Size_Bytes() override { return Inner->Size_Bytes(); }
     bool Known_Unreadable(std::int64_t Sector, std::string& Note) override {
@@ -49,6 +50,14 @@ public:
     }
 
 private:
+    bool Touches_Hole(std::int64_t Offset, std::size_t Bytes) const {
+        if (Bytes == 0 || Offset < 0)
+            return false;
+        const std::int64_t first = Offset / SECTOR_SIZE;
+        const std::int64_t last = (Offset + static_cast<std::int64_t>(Bytes) - 1) / SECTOR_SIZE;
+        return Bad->Touches(first, last - first + 1);
+    }
+
     std::set<std::int64_t> Told; // first sectors of the areas told
     std::unique_ptr<TSectorReader> Inner;
     std::shared_ptr<const OSectorRanges> Bad;
@@ -86,7 +95,9 @@ const OSectorRanges* Unreadable_Sectors(Integer Drive) {
     return it == Holes().end() ? nullptr : it->second.get();
 }
 
-void Set_Source_Opener(TSourceOpener NewOpener) { Opener = NewOpener; }
+void Set_Source_Opener(TSourceOpener NewOpener) {
+    Opener = NewOpener;
+}
 
 std::unique_ptr<TSectorReader> Open_Disk_Source(Integer Drive) {
     std::string path = Disk_Source_Path(Drive);

@@ -49,9 +49,10 @@ void TPhysicalDrive::LogSek_to_PhySek(Longint Log_Sek, Word& Zyl, Word& Ko, Word
 
 void TPhysicalDrive::Read_Sectors(Longint First, Longint Count, std::size_t BufOffset) {
     ++ReadCalls;
-    int err = Reader == nullptr ? ENXIO
-                                : Reader->Read_At(Buffer.get() + BufOffset, std::int64_t{First} * SECTOR_SIZE,
-                                                  static_cast<std::size_t>(Count) * SECTOR_SIZE);
+    int err = Reader == nullptr
+                  ? ENXIO
+                  : Reader->Read_At(Buffer.get() + BufOffset, std::int64_t{First} * SECTOR_SIZE,
+                                    static_cast<std::size_t>(Count) * SECTOR_SIZE);
     if (err != 0)
         Set_Error(PD_ERR_READ, static_cast<Word>(err), PD_CLASS_WARNING);
 }
@@ -63,6 +64,14 @@ bool TPhysicalDrive::Read_Run(Longint First, Longint Count, Byte* Out) {
     ++ReadCalls;
     return Reader->Read_At(Out, std::int64_t{First} * SECTOR_SIZE,
                            static_cast<std::size_t>(Count) * SECTOR_SIZE) == 0;
+}
+
+bool TPhysicalDrive::Read_Shared(Longint First, Longint Count, Byte* Out) const {
+    if (Reader == nullptr || Count <= 0 || First < StartSector ||
+        std::int64_t{First} + Count - 1 > EndSector)
+        return false;
+    return Reader->Read_Shared(Out, std::int64_t{First} * SECTOR_SIZE,
+                               static_cast<std::size_t>(Count) * SECTOR_SIZE) == 0;
 }
 
 bool TPhysicalDrive::Get_Chunk(Longint Cnk) {
@@ -112,13 +121,15 @@ bool TPhysicalDrive::Get_Chunk(Longint Cnk) {
             }
             Read_Sectors(first + i, 1, static_cast<std::size_t>(i) * SECTOR_SIZE);
             if (Get_Error_Code() == PD_ERR_READ) {
-                std::memset(Buffer.get() + static_cast<std::size_t>(i) * SECTOR_SIZE, 0, SECTOR_SIZE);
+                std::memset(Buffer.get() + static_cast<std::size_t>(i) * SECTOR_SIZE, 0,
+                            SECTOR_SIZE);
                 Word z, k, s;
                 LogSek_to_PhySek(first + i, z, k, s);
                 if (Anwendung != nullptr)
-                    Anwendung->Notify("***READ ERROR " + std::to_string(Get_Error_Info()) + " in sector " +
-                                      std::to_string(first + i) + " (" + std::to_string(z) + "," +
-                                      std::to_string(k) + "," + std::to_string(s) + ")");
+                    Anwendung->Notify("***READ ERROR " + std::to_string(Get_Error_Info()) +
+                                      " in sector " + std::to_string(first + i) + " (" +
+                                      std::to_string(z) + "," + std::to_string(k) + "," +
+                                      std::to_string(s) + ")");
                 Reset();
             }
         }
@@ -181,7 +192,8 @@ bool Drive_Exists(Integer Drv, RGeometrie& Geo) {
 }
 
 Word SekZyl_to_Bios(Word Sektor, Word Zylinder) {
-    return static_cast<Word>((Sektor & 0x3F) | ((Zylinder & 0x300) >> 2) | ((Zylinder & 0xFF) << 8));
+    return static_cast<Word>((Sektor & 0x3F) | ((Zylinder & 0x300) >> 2) |
+                             ((Zylinder & 0xFF) << 8));
 }
 
 void Bios_to_SekZyl(Word SekZyl, Word& Sektor, Word& Zylinder) {

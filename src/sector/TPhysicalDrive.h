@@ -9,9 +9,9 @@
 #include "sector/TSourceDrive.h"
 
 struct RGeometrie {
-    Word Zylinder = 0;  // cylinders
-    Word Kopf = 0;      // heads
-    Word Sektor = 0;    // sectors per track
+    Word Zylinder = 0; // cylinders
+    Word Kopf = 0;     // heads
+    Word Sektor = 0;   // sectors per track
     Longint SekCount = 0;
 };
 
@@ -24,8 +24,9 @@ class TPhysicalDrive final : public TSourceDrive {
 public:
     // A source for the sectors AStartSector..AEndSector of drive ADrive read
     // through Reader; nullptr when the buffer cannot be had.
-    static std::unique_ptr<TPhysicalDrive> Init(Longint AStartSector, Longint AEndSector, Longint ABufferSize,
-                                                Integer ADrive, const RGeometrie& AGeometrie,
+    static std::unique_ptr<TPhysicalDrive> Init(Longint AStartSector, Longint AEndSector,
+                                                Longint ABufferSize, Integer ADrive,
+                                                const RGeometrie& AGeometrie,
                                                 std::unique_ptr<TSectorReader> Reader);
     // The whole disk of drive ADrive; nullptr when it does not open, holds
     // no sector, or the buffer cannot be had.
@@ -42,6 +43,15 @@ public:
     // the read fails or leaves the source's range: the caller then reads
     // them through the chunks.
     bool Read_Run(Longint First, Longint Count, Byte* Out);
+    // Count sectors from First into Out in one read that records nothing and
+    // leaves the buffer alone, so that other threads may read so while this
+    // one reads through the chunks; false when the read fails, leaves the
+    // range, or the reader cannot share itself (Out undefined then).
+    bool Read_Shared(Longint First, Longint Count, Byte* Out) const;
+    // Whether Read_Shared can read at all: the reader shares itself.
+    bool Can_Read_Shared() const {
+        return Reader != nullptr && Reader->Read_Shared(nullptr, 0, 0) == 0;
+    }
 
     Integer Drive = 0;
     RGeometrie Geometrie;

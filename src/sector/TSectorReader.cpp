@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +31,10 @@ public:
             return 0;
         }
         return Read_Direct(Buf, Offset, Bytes);
+    }
+
+    int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        return Offset < 0 ? EINVAL : Read_Direct(Buf, Offset, Bytes);
     }
 
     const void* View_At(std::int64_t Offset, std::size_t Bytes) override {
@@ -70,7 +74,8 @@ private:
         }
     }
 
-    int Read_Direct(void* Buf, std::int64_t Offset, std::size_t Bytes) {
+    // pread alone: nothing of the window, so any thread may read at once.
+    int Read_Direct(void* Buf, std::int64_t Offset, std::size_t Bytes) const {
         auto* p = static_cast<char*>(Buf);
         while (Bytes > 0) {
             ssize_t n = pread(Fd, p, Bytes, static_cast<off_t>(Offset));
@@ -124,6 +129,7 @@ std::unique_ptr<TSectorReader> Open_Sector_Reader(const std::string& Path, int& 
 
 std::string Disk_Open_Error(int Errno) {
     if (Errno == ENOTBLK)
-        return "neither a disk image nor a block device (a pipe, socket or character device is not read)";
+        return "neither a disk image nor a block device (a pipe, socket or character device is not "
+               "read)";
     return std::strerror(Errno);
 }

@@ -2,6 +2,7 @@
 // Where the bytes of a disk come from: an image file or a block device,
 // opened read-only. Tests put a reader with chosen bad sectors in its place.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,13 @@ public:
     // Read_At would give them, read-only and valid until the next call of
     // either; nullptr when it holds none (then Read_At reads them).
     virtual const void* View_At(std::int64_t /*Offset*/, std::size_t /*Bytes*/) { return nullptr; }
+    // Reads as Read_At does, but touches nothing the reader keeps, so that
+    // other threads may call it at the same time as each other and as any
+    // other member; ENOTSUP from a reader that cannot (then only Read_At),
+    // which a read of no bytes tells.
+    virtual int Read_Shared(void* /*Buf*/, std::int64_t /*Offset*/, std::size_t /*Bytes*/) {
+        return ENOTSUP;
+    }
     // Size of the source in bytes.
     virtual std::int64_t Size_Bytes() = 0;
     // Whether sector Sector (512 bytes) is known not to read, without a

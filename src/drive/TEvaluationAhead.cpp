@@ -1,0 +1,228 @@
+#include "drive/TEvaluationAhead.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <pthread.h>
+#include <system_error>
+
+#include "sector/TPhysicalDrive.h"
+#include "shared/TAppInterface.h"
+#include "util/Heap.h"
+
+namespace {
+
+// Bytes a block reads: large enough that a disk streams and the threads
+// meet rarely, small enough that a worker's buffer stays in its cache.
+constexpr std::int64_t BLOCK_BYTES = std::int64_t{1} << 20;
+// More workers than this only wait for the loop or the disk.
+constexpr unsigned MAX_WORKERS = 4;
+// The buffers are had only with this many times their size free, so that
+// what the collection itself needs later never comes short of them.
+constexpr std::int64_t MEMORY_MARGIN = 8;
+
+// Looks at a block's slot before the loop sleeps for it: about a tenth of
+// a millisecond.
+constexpr int SPIN_LOOKS = 4000;
+
+void Spin_Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
+std::unique_ptr<TEvaluationAhead>
+TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Longint StartSektor,
+                        Longint First, Longint Last, const RFirstEvaluation& Settings) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (Trace || cores < 2 || ClusterSectors <= 0 || Drive.ChunkSize <= 0 || First > Last ||
+        Drive.Get_Error_Class() >= PD_CLASS_ERROR || !Drive.Can_Read_Shared())
+        return nullptr;
+    std::unique_ptr<TEvaluationAhead> a(new (std::nothrow) TEvaluationAhead(Drive, Settings));
+    if (a == nullptr)
+        return nullptr;
+    a->Sectors = ClusterSectors;
+    a->Start_Sektor = StartSektor;
+    a->ChunkSectors = Drive.ChunkSize;
+    a->DriveFirst = Drive.StartSector;
+    a->DriveLast = Drive.EndSector;
+    // Only clusters that begin on the drive; the loop tells the others.
+    const std::int64_t firstSek = a->Sectors * First + StartSektor;
+    if (firstSek < a->DriveFirst || firstSek > a->DriveLast)
+        return nullptr;
+    a->First = First;
+    a->Last = std::min<std::int64_t>(Last, (a->DriveLast - StartSektor) / a->Sectors);
+    a->Sparse = a->Sectors > a->ChunkSectors;
+    const std::int64_t perClusterSectors = a->Sparse ? a->ChunkSectors : a->Sectors;
+    a->PerBlock = std::max<std::int64_t>(1, BLOCK_BYTES / (perClusterSectors * SECTOR_SIZE));
+    a->Blocks = (a->Last - a->First + a->PerBlock) / a->PerBlock;
+    // A run of clusters may begin and end inside a chunk each; a cluster
+    // larger than a chunk is read a chunk at a time.
+    const std::int64_t dataBytes =
+        (a->Sparse ? a->ChunkSectors : a->PerBlock * a->Sectors + 2 * a->ChunkSectors) *
+        SECTOR_SIZE;
+    const unsigned workers = std::min(cores - 1, MAX_WORKERS);
+    const std::size_t slots = 4 * workers;
+    const std::int64_t bytes = static_cast<std::int64_t>(workers) * dataBytes +
+                               static_cast<std::int64_t>(slots) * a->PerBlock * (1 + SECTOR_SIZE);
+    if (bytes * MEMORY_MARGIN > MemAvail())
+        return nullptr;
+    a->Slots.reset(new (std::nothrow) RSlot[slots]);
+    if (a->Slots == nullptr)
+        return nullptr;
+    a->SlotCount = slots;
+    for (std::size_t k = 0; k < slots; ++k) {
+        RSlot& s = a->Slots[k];
+        s.Classes.reset(new (std::nothrow) Byte[static_cast<std::size_t>(a->PerBlock)]);
+        s.Dirs.reset(new (std::nothrow) Byte[static_cast<std::size_t>(a->PerBlock * SECTOR_SIZE)]);
+        if (s.Classes == nullptr || s.Dirs == nullptr)
+            return nullptr;
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+        a->Buffers.emplace_back(new (std::nothrow) Byte[static_cast<std::size_t>(dataBytes)]);
+        if (a->Buffers.back() == nullptr)
+            return nullptr;
+    }
+    // Signals are the loop's: a worker never runs a handler.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    a->Workers.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) {
+        // Fewer threads than asked for still share out every block.
+        try {
+            a->Workers.emplace_back([p = a.get(), d = a->Buffers[w].get()] { p->Work(d); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return a->Workers.empty() ? nullptr : std::move(a);
+}
+
+TEvaluationAhead::~TEvaluationAhead() {
+    {
+        std::lock_guard<std::mutex> l(Lock);
+        Stop = true;
+    }
+    SlotFree.notify_all();
+    for (std::thread& t : Workers)
+        t.join();
+}
+
+bool TEvaluationAhead::Next_Block(Longint Cl) {
+    if (Cl < First)
+        return false;
+    std::unique_lock<std::mutex> l(Lock);
+    if (Cl > Last) {
+        if (CurBlock >= 0)
+            Taken = CurBlock + 1;
+        CurBlock = Blocks;
+        CurFirst = Last + 1;
+        CurEnd = std::numeric_limits<std::int64_t>::max();
+        CurOk = false;
+        return true;
+    }
+    const std::int64_t want = (Cl - First) / PerBlock;
+    while (CurBlock < want) {
+        if (CurBlock >= 0) {
+            Taken = CurBlock + 1;
+            // Sleeping workers are woken for half the slots at once, not
+            // for each one the loop frees.
+            if (WorkersWaiting > 0 && NextToRead < Blocks &&
+                Taken + static_cast<std::int64_t>(SlotCount) - NextToRead >=
+                    static_cast<std::int64_t>(SlotCount / 2))
+                SlotFree.notify_all();
+        }
+        ++CurBlock;
+        const RSlot& s = Slots[static_cast<std::size_t>(CurBlock) % SlotCount];
+        if (s.Block.load(std::memory_order_acquire) != CurBlock) {
+            // A block is due within moments while the reading keeps up;
+            // waking from a sleep costs more than that on many machines.
+            l.unlock();
+            for (int i = 0; i < SPIN_LOOKS && s.Block.load(std::memory_order_acquire) != CurBlock;
+                 ++i)
+                Spin_Pause();
+            l.lock();
+            LoopWaits = true;
+            BlockDone.wait(l, [&] { return s.Block.load(std::memory_order_acquire) == CurBlock; });
+            LoopWaits = false;
+        }
+    }
+    const RSlot& s = Slots[static_cast<std::size_t>(CurBlock) % SlotCount];
+    CurFirst = Block_First(CurBlock);
+    CurEnd = Block_End(CurBlock);
+    CurOk = s.Ok;
+    CurClasses = s.Classes.get();
+    CurDirs = s.Dirs.get();
+    return true;
+}
+
+void TEvaluationAhead::Work(Byte* Data) {
+    pthread_setname_np(pthread_self(), "vellomar-ahead");
+    std::unique_lock<std::mutex> l(Lock);
+    for (;;) {
+        // A worker that has nothing left waits for the stop, so that no
+        // thread ends (and frees its own memory) while the loop still runs.
+        ++WorkersWaiting;
+        SlotFree.wait(l, [&] {
+            return Stop || (NextToRead < Blocks &&
+                            NextToRead < Taken + static_cast<std::int64_t>(SlotCount));
+        });
+        --WorkersWaiting;
+        if (Stop)
+            return;
+        const std::int64_t b = NextToRead++;
+        RSlot& s = Slots[static_cast<std::size_t>(b) % SlotCount];
+        l.unlock();
+        const bool ok = Judge_Block(b, Data, s);
+        l.lock();
+        s.Ok = ok;
+        s.Block.store(b, std::memory_order_release);
+        if (LoopWaits && b == CurBlock)
+            BlockDone.notify_one();
+    }
+}
+
+void TEvaluationAhead::Chunk_Of(std::int64_t Sek, std::int64_t& FirstSec,
+                                std::int64_t& Count) const {
+    FirstSec = DriveFirst + (Sek - DriveFirst) / ChunkSectors * ChunkSectors;
+    Count = std::min(ChunkSectors, DriveLast - FirstSec + 1);
+}
+
+bool TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S) {
+    const std::int64_t first = Block_First(B), end = Block_End(B);
+    auto sek = [&](std::int64_t Cl) { return Sectors * Cl + Start_Sektor; };
+    auto judge = [&](std::int64_t Cl, const Byte* Sector) {
+        const std::int64_t i = Cl - first;
+        const Byte v = First_Evaluation(Sector, Settings);
+        S.Classes[i] = v;
+        if ((v & clDirStart) != 0)
+            std::memcpy(S.Dirs.get() + i * SECTOR_SIZE, Sector, SECTOR_SIZE);
+    };
+    std::int64_t at, count;
+    if (Sparse) {
+        for (std::int64_t cl = first; cl < end; ++cl) {
+            Chunk_Of(sek(cl), at, count);
+            if (!Drive.Read_Shared(static_cast<Longint>(at), static_cast<Longint>(count), Data))
+                return false;
+            judge(cl, Data + (sek(cl) - at) * SECTOR_SIZE);
+        }
+        return true;
+    }
+    std::int64_t lastAt, lastCount;
+    Chunk_Of(sek(first), at, count);
+    Chunk_Of(sek(end - 1), lastAt, lastCount);
+    if (!Drive.Read_Shared(static_cast<Longint>(at), static_cast<Longint>(lastAt + lastCount - at),
+                           Data))
+        return false;
+    for (std::int64_t cl = first; cl < end; ++cl)
+        judge(cl, Data + (sek(cl) - at) * SECTOR_SIZE);
+    return true;
+}

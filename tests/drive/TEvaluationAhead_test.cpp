@@ -1,0 +1,163 @@
+// The first evaluation read and judged ahead by other threads changes
+// nothing a user gets: on real volumes, whole or cut short, with and without
+// unreadable sectors, at cluster sizes below, at and above a chunk, every
+// log line and every class of the finished collection are the ones of the
+// loop that reads each cluster itself. A cancel in the middle stops as
+// before.
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "drive/TDriveHandler.h"
+#include "sector/TSectorReader.h"
+#include "storage/SwapStream.h"
+#include "support/DiskImages.h"
+#include "support/ImageRecovery.h"
+#include "support/TTestHost.h"
+
+namespace {
+
+// About one sector in 16384, the same ones every run: most blocks of the
+// threads read whole, and some do not.
+bool Unreadable(std::uint64_t Sector) {
+    return (Sector * 2654435761u) % (std::uint64_t{1} << 32) < (std::uint64_t{1} << 18);
+}
+
+// The image's reader, with or without the shared reads of the threads, with
+// or without unreadable sectors (a read that touches one fails whole), and
+// whole or cut short to three quarters of its sectors, as a copy that
+// ended early is.
+class OImageReader : public TSectorReader {
+public:
+    OImageReader(std::unique_ptr<TSectorReader> Inner, bool Shared, bool Bad, bool Cut)
+        : Inner(std::move(Inner)), Shared(Shared), Bad(Bad) {
+        Size = this->Inner->Size_Bytes();
+        if (Cut)
+            Size = Size * 3 / 4 / 512 * 512;
+    }
+    int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        return Touches_Bad(Offset, Bytes) ? EIO : Inner->Read_At(Buf, Offset, Bytes);
+    }
+    int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        if (!Shared)
+            return ENOTSUP;
+        return Touches_Bad(Offset, Bytes) ? EIO : Inner->Read_Shared(Buf, Offset, Bytes);
+    }
+    std::int64_t Size_Bytes() override { return Size; }
+
+private:
+    bool Touches_Bad(std::int64_t Offset, std::size_t Bytes) const {
+        if (Offset + static_cast<std::int64_t>(Bytes) > Size)
+            return true;
+        if (!Bad)
+            return false;
+        for (std::int64_t s = Offset / 512; s * 512 < Offset + static_cast<std::int64_t>(Bytes);
+             ++s)
+            if (Unreadable(static_cast<std::uint64_t>(s)))
+                return true;
+        return false;
+    }
+    std::unique_ptr<TSectorReader> Inner;
+    bool Shared, Bad;
+    std::int64_t Size;
+};
+
+struct OAheadRun {
+    std::vector<std::string> Lines;
+    std::vector<Byte> Classes;
+    long ReadCalls = 0;
+    bool Collected = false;
+};
+
+OAheadRun Collect(const std::string& Path, bool Shared, bool Bad, bool Cut = false,
+                  int CancelAfter = -1) {
+    Register_Collection_Types();
+    // Tables in memory: a temporary file's name would differ in the log.
+    const std::string savedStrategy = Get_Stream_Strategy();
+    Set_Stream_Strategy("M");
+    OAheadRun r;
+    TTestHost host;
+    host.RecOptions = opLfnSupport | opAutoIdentify;
+    FILE* null = std::fopen("/dev/null", "w");
+    int err = 0;
+    auto reader = std::make_unique<OImageReader>(Open_Sector_Reader(Path, err), Shared, Bad, Cut);
+    auto d = Image_Handler(Path, null, std::move(reader));
+    if (d != nullptr) {
+        d->Identify();
+        if (d->Is_Identified()) {
+            host.CancelAfter = CancelAfter;
+            d->Collect_Cluster();
+        }
+        r.Collected = d->Nfs != nullptr;
+        if (r.Collected)
+            for (Longint cl = 0; cl <= d->Nfs->CC->LastCluster; ++cl)
+                r.Classes.push_back(d->Nfs->CC->GetClass(cl));
+        r.ReadCalls = d->PhysDrive->ReadCalls;
+    }
+    std::fclose(null);
+    Set_Stream_Strategy(savedStrategy);
+    r.Lines = host.Lines;
+    return r;
+}
+
+void Expect_Same(const OAheadRun& Alone, const OAheadRun& Ahead) {
+    EXPECT_EQ(Alone.Collected, Ahead.Collected);
+    ASSERT_EQ(Alone.Lines.size(), Ahead.Lines.size());
+    for (std::size_t i = 0; i < Alone.Lines.size(); ++i)
+        ASSERT_EQ(Alone.Lines[i], Ahead.Lines[i]) << "log line " << i;
+    EXPECT_EQ(Alone.Classes, Ahead.Classes);
+}
+
+} // namespace
+
+TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterItself) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the collection reads every cluster itself";
+    struct {
+        int Spc;
+        const char* Damage;
+        bool Bad;
+        bool Cut; // the image ends in the middle of its data area
+    } cases[] = {
+        {1, "fats", false, false}, {1, "fat1", true, false},   {8, "fats", true, false},
+        {8, "fat1", false, true},  {64, "fats", false, false}, {64, "fat1", true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.Spc) + " sectors per cluster, " + c.Damage +
+                                 (c.Bad ? ", unreadable sectors" : "") +
+                                 (c.Cut ? ", cut short" : "");
+        SCOPED_TRACE(what);
+        std::string why;
+        const RDiskImage* img = Disk_Image(c.Spc, c.Damage, &why, "hard");
+        if (img == nullptr)
+            GTEST_SKIP() << why;
+        const OAheadRun alone = Collect(img->Path, false, c.Bad, c.Cut);
+        const OAheadRun ahead = Collect(img->Path, true, c.Bad, c.Cut);
+        ASSERT_TRUE(alone.Collected);
+        Expect_Same(alone, ahead);
+        // The threads' reads are not the drive's: fewer of them remain.
+        EXPECT_LT(ahead.ReadCalls, c.Bad ? alone.ReadCalls : alone.ReadCalls / 2);
+        if (c.Bad) {
+            bool told = false;
+            for (const auto& l : ahead.Lines)
+                told = told || l.rfind("***READ ERROR", 0) == 0;
+            EXPECT_TRUE(told);
+        }
+    }
+}
+
+TEST(TEvaluationAhead, ACancelInTheMiddleStopsAsBefore) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(1, "fats", &why, "hard");
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    // Polls of the identification and the first "Read cluster" lines.
+    for (int after : {40, 400}) {
+        SCOPED_TRACE(after);
+        const OAheadRun alone = Collect(img->Path, false, false, false, after);
+        const OAheadRun ahead = Collect(img->Path, true, false, false, after);
+        EXPECT_FALSE(ahead.Collected);
+        Expect_Same(alone, ahead);
+    }
+}
