@@ -398,20 +398,51 @@ void TFat::Put_Chain(const TChain* Chain) {
         return;
     Longint prev = -1;
     Longint place = 0;
-    For_Each_Cluster(*Chain, [&](Longint cl) {
+    // prev stands at place - 1. The open end that Add_File leaves at a
+    // file's start is expected there; anything else in use is overwritten,
+    // with a line.
+    auto overrides = [&](Longint Entry) {
+        return place == 1 ? (Entry > 0 && Entry < FAT_RESERVED_FIRST) : Entry != FAT_FREE;
+    };
+    auto link = [&](Longint Cl) {
         if (place > 0) {
-            // prev stands at place - 1. The open end that Add_File leaves at
-            // a file's start is expected there; anything else in use is
-            // overwritten, with a line.
-            Longint e = GetEntry(prev);
-            bool used = place == 1 ? (e > 0 && e < FAT_RESERVED_FIRST) : e != FAT_FREE;
-            if (used)
+            if (overrides(GetEntry(prev)))
                 Log("***TFat.PutChain: fat entry override");
-            PutEntry(prev, cl);
+            PutEntry(prev, Cl);
         }
-        prev = cl;
+        prev = Cl;
         ++place;
-    });
+    };
+    Longint block[ENTRY_BLOCK];
+    for (Integer i = 0; i < Chain->Get_NoRuns(); ++i) {
+        const ORun& r = Chain->Get_Run(i);
+        if (r.Cnt <= 0)
+            continue;
+        link(r.Clu);
+        // The links inside a run go from each of its clusters to the next,
+        // so their entries differ from each other: they are read and
+        // written a block at a time, checked in the order one by one would.
+        // A run that leaves the table, or a stream in trouble, goes one by
+        // one as PutEntry and GetEntry treat those.
+        const bool inTable = r.Clu >= 0 && r.Last() <= LastCluster;
+        for (Longint k = 1; k < r.Cnt;) {
+            if (!inTable || Stream->Status != stOk) {
+                link(r.No(k++));
+                continue;
+            }
+            const Longint n = std::min<Longint>(ENTRY_BLOCK, r.Cnt - k);
+            Get_Entries(prev, n, block);
+            for (Longint j = 0; j < n; ++j) {
+                if (overrides(block[j]))
+                    Log("***TFat.PutChain: fat entry override");
+                block[j] = prev + j + 1;
+                ++place;
+            }
+            Put_Entries(prev, n, block);
+            prev += n;
+            k += n;
+        }
+    }
     PutEntry(prev, Chain->Complete ? FAT_CLOSED_END : FAT_OPEN_END);
 }
 

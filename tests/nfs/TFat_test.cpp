@@ -376,6 +376,51 @@ TEST_F(TFatTest, PutChain) {
     EXPECT_EQ(f->GetEntry(3), 4);
 }
 
+// Long runs are linked a block of entries at a time: the table and the
+// override lines are those of linking cluster by cluster, also where a
+// chain crosses itself, meets entries in use or leaves the table.
+TEST_F(TFatTest, PutChainOfLongRunsLinksAsClusterByCluster) {
+    const std::string overrideLine = "***TFat.PutChain: fat entry override";
+    const Longint last = 6000;
+    // Every seventh entry in use beforehand, some of them end marks.
+    REntries before;
+    for (Longint cl = 2; cl <= last; cl += 7)
+        before.push_back({cl, cl % 3 == 0 ? 0x0FFFFFFF : (cl * 31) % last});
+    struct RCase {
+        const char* What;
+        std::vector<std::pair<Longint, Longint>> Runs; // first cluster, count
+        bool Complete;
+    } cases[] = {
+        {"one run over several blocks", {{10, 3000}}, true},
+        {"runs that cross each other", {{100, 2500}, {5000, 40}, {1500, 1200}}, true},
+        {"a run back over its own start", {{2000, 1100}, {2000, 5}}, false},
+        {"a run past the end of the table", {{3, 20}, {5990, 30}}, true},
+    };
+    for (const RCase& k : cases) {
+        SCOPED_TRACE(k.What);
+        auto c = TChain::Init(k.Runs[0].first, k.Complete);
+        for (std::size_t r = 0; r < k.Runs.size(); ++r)
+            for (Longint i = r == 0 ? 1 : 0; i < k.Runs[r].second; ++i)
+                c->Add_Cluster(k.Runs[r].first + i, k.Complete);
+        ASSERT_EQ(c->Get_NoRuns(), static_cast<Integer>(k.Runs.size()));
+        // Cluster by cluster, through the entries one at a time.
+        auto want = Fat_With(last, before);
+        int wantOverrides = 0;
+        const std::vector<Longint> clusters = Clusters_Of(*c);
+        for (std::size_t i = 1; i < clusters.size(); ++i) {
+            const Longint e = want->GetEntry(clusters[i - 1]);
+            wantOverrides += i == 1 ? (e > 0 && e < 0x0FFFFFF8) : e != 0;
+            want->PutEntry(clusters[i - 1], clusters[i]);
+        }
+        want->PutEntry(clusters.back(), k.Complete ? 0x0FFFFFFF : 0x0FFFFFF8);
+        Host.Lines.clear();
+        auto f = Fat_With(last, before);
+        f->Put_Chain(c.get());
+        EXPECT_EQ(Entries_Of(*f), Entries_Of(*want));
+        EXPECT_EQ(Lines_Starting(overrideLine), wantOverrides);
+    }
+}
+
 TEST_F(TFatTest, RouteChain) {
     struct RCase {
         const char* What;
