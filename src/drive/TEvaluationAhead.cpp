@@ -1,6 +1,7 @@
 #include "drive/TEvaluationAhead.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <limits>
@@ -142,7 +143,8 @@ bool TEvaluationAhead::Next_Block(Longint Cl) {
         }
         ++CurBlock;
         const RSlot& s = Slots[static_cast<std::size_t>(CurBlock) % SlotCount];
-        if (s.Block.load(std::memory_order_acquire) != CurBlock) {
+        const auto unread = [&] { return DiskFailed && CurBlock >= NextToRead; };
+        if (s.Block.load(std::memory_order_acquire) != CurBlock && !unread()) {
             // A block is due within moments while the reading keeps up;
             // waking from a sleep costs more than that on many machines.
             l.unlock();
@@ -151,14 +153,15 @@ bool TEvaluationAhead::Next_Block(Longint Cl) {
                 Spin_Pause();
             l.lock();
             LoopWaits = true;
-            BlockDone.wait(l, [&] { return s.Block.load(std::memory_order_acquire) == CurBlock; });
+            BlockDone.wait(
+                l, [&] { return s.Block.load(std::memory_order_acquire) == CurBlock || unread(); });
             LoopWaits = false;
         }
     }
     const RSlot& s = Slots[static_cast<std::size_t>(CurBlock) % SlotCount];
     CurFirst = Block_First(CurBlock);
     CurEnd = Block_End(CurBlock);
-    CurOk = s.Ok;
+    CurOk = s.Block.load(std::memory_order_acquire) == CurBlock && s.Ok;
     CurClasses = s.Classes.get();
     CurDirs = s.Dirs.get();
     return true;
@@ -172,7 +175,7 @@ void TEvaluationAhead::Work(Byte* Data) {
         // thread ends (and frees its own memory) while the loop still runs.
         ++WorkersWaiting;
         SlotFree.wait(l, [&] {
-            return Stop || (NextToRead < Blocks &&
+            return Stop || (!DiskFailed && NextToRead < Blocks &&
                             NextToRead < Taken + static_cast<std::int64_t>(SlotCount));
         });
         --WorkersWaiting;
@@ -181,11 +184,15 @@ void TEvaluationAhead::Work(Byte* Data) {
         const std::int64_t b = NextToRead++;
         RSlot& s = Slots[static_cast<std::size_t>(b) % SlotCount];
         l.unlock();
-        const bool ok = Judge_Block(b, Data, s);
+        const int err = Judge_Block(b, Data, s);
         l.lock();
-        s.Ok = ok;
+        s.Ok = err == 0;
         s.Block.store(b, std::memory_order_release);
-        if (LoopWaits && b == CurBlock)
+        if (err != 0 && err != ENODATA)
+            DiskFailed = true;
+        // The loop may wait for this block, or, once the disk failed, for
+        // one that no worker will read.
+        if (LoopWaits && (b == CurBlock || DiskFailed))
             BlockDone.notify_one();
     }
 }
@@ -196,7 +203,7 @@ void TEvaluationAhead::Chunk_Of(std::int64_t Sek, std::int64_t& FirstSec,
     Count = std::min(ChunkSectors, DriveLast - FirstSec + 1);
 }
 
-bool TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S) {
+int TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S) {
     const std::int64_t first = Block_First(B), end = Block_End(B);
     auto sek = [&](std::int64_t Cl) { return Sectors * Cl + Start_Sektor; };
     auto judge = [&](std::int64_t Cl, const Byte* Sector) {
@@ -210,19 +217,20 @@ bool TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S) {
     if (Sparse) {
         for (std::int64_t cl = first; cl < end; ++cl) {
             Chunk_Of(sek(cl), at, count);
-            if (!Drive.Read_Shared(static_cast<Longint>(at), static_cast<Longint>(count), Data))
-                return false;
+            if (const int err =
+                    Drive.Read_Shared(static_cast<Longint>(at), static_cast<Longint>(count), Data))
+                return err;
             judge(cl, Data + (sek(cl) - at) * SECTOR_SIZE);
         }
-        return true;
+        return 0;
     }
     std::int64_t lastAt, lastCount;
     Chunk_Of(sek(first), at, count);
     Chunk_Of(sek(end - 1), lastAt, lastCount);
-    if (!Drive.Read_Shared(static_cast<Longint>(at), static_cast<Longint>(lastAt + lastCount - at),
-                           Data))
-        return false;
+    if (const int err = Drive.Read_Shared(static_cast<Longint>(at),
+                                          static_cast<Longint>(lastAt + lastCount - at), Data))
+        return err;
     for (std::int64_t cl = first; cl < end; ++cl)
         judge(cl, Data + (sek(cl) - at) * SECTOR_SIZE);
-    return true;
+    return 0;
 }

@@ -6,7 +6,8 @@
 // progress, cancel, the classification) exactly as it does for a cluster it
 // reads itself. A block whose read fails is handed back to the loop, which
 // reads it through the chunks as always, so that each unreadable sector is
-// found and told where it lies.
+// found and told where it lies. After a read that the disk itself failed,
+// the loop reads the rest alone.
 
 #include <algorithm>
 #include <atomic>
@@ -76,8 +77,9 @@ private:
     // when Cl lies beyond the clusters judged ahead.
     bool Next_Block(Longint Cl);
     void Work(Byte* Data);
-    // Reads block B into Data and judges it into S; false when the read fails.
-    bool Judge_Block(std::int64_t B, Byte* Data, RSlot& S);
+    // Reads block B into Data and judges it into S: 0, or the errno value of
+    // the read that failed.
+    int Judge_Block(std::int64_t B, Byte* Data, RSlot& S);
     std::int64_t Block_First(std::int64_t B) const { return First + B * PerBlock; }
     std::int64_t Block_End(std::int64_t B) const {
         return std::min(Block_First(B) + PerBlock, Last + 1);
@@ -111,6 +113,10 @@ private:
     std::int64_t NextToRead = 0; // the next block a worker takes
     std::int64_t Taken = 0;      // blocks the loop is done with
     bool Stop = false;
+    // The disk itself failed a read: a failing disk may take seconds for
+    // each bad sector, and the loop reads whatever the workers could not
+    // again, so no block is read ahead from then on.
+    bool DiskFailed = false;
 
     // The loop's current block.
     std::int64_t CurBlock = -1;

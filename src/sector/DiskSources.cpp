@@ -33,7 +33,7 @@ public:
     // The holes are fixed while the disk is read; only Known_Unreadable
     // keeps anything.
     int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
-        return Touches_Hole(Offset, Bytes) ? EIO : Inner->Read_Shared(Buf, Offset, Bytes);
+        return Touches_Hole(Offset, Bytes) ? ENODATA : Inner->Read_Shared(Buf, Offset, Bytes);
     }
     std::int64_t Size_Bytes() override { return Inner->Size_Bytes(); }
     bool Known_Unreadable(std::int64_t Sector, std::string& Note) override {

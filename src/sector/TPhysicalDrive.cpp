@@ -66,12 +66,13 @@ bool TPhysicalDrive::Read_Run(Longint First, Longint Count, Byte* Out) {
                            static_cast<std::size_t>(Count) * SECTOR_SIZE) == 0;
 }
 
-bool TPhysicalDrive::Read_Shared(Longint First, Longint Count, Byte* Out) const {
-    if (Reader == nullptr || Count <= 0 || First < StartSector ||
-        std::int64_t{First} + Count - 1 > EndSector)
-        return false;
+int TPhysicalDrive::Read_Shared(Longint First, Longint Count, Byte* Out) const {
+    if (Reader == nullptr)
+        return ENOTSUP;
+    if (Count <= 0 || First < StartSector || std::int64_t{First} + Count - 1 > EndSector)
+        return EINVAL;
     return Reader->Read_Shared(Out, std::int64_t{First} * SECTOR_SIZE,
-                               static_cast<std::size_t>(Count) * SECTOR_SIZE) == 0;
+                               static_cast<std::size_t>(Count) * SECTOR_SIZE);
 }
 
 bool TPhysicalDrive::Get_Chunk(Longint Cnk) {

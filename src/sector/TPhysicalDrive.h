@@ -45,9 +45,10 @@ public:
     bool Read_Run(Longint First, Longint Count, Byte* Out);
     // Count sectors from First into Out in one read that records nothing and
     // leaves the buffer alone, so that other threads may read so while this
-    // one reads through the chunks; false when the read fails, leaves the
-    // range, or the reader cannot share itself (Out undefined then).
-    bool Read_Shared(Longint First, Longint Count, Byte* Out) const;
+    // one reads through the chunks: 0, or the errno value of the failure
+    // (TSectorReader::Read_Shared; EINVAL outside the range, ENOTSUP where
+    // the reader cannot share itself), Out undefined then.
+    int Read_Shared(Longint First, Longint Count, Byte* Out) const;
     // Whether Read_Shared can read at all: the reader shares itself.
     bool Can_Read_Shared() const {
         return Reader != nullptr && Reader->Read_Shared(nullptr, 0, 0) == 0;

@@ -21,7 +21,8 @@ public:
     // Reads as Read_At does, but touches nothing the reader keeps, so that
     // other threads may call it at the same time as each other and as any
     // other member; ENOTSUP from a reader that cannot (then only Read_At),
-    // which a read of no bytes tells.
+    // which a read of no bytes tells; ENODATA where the bytes are known not
+    // to read without the disk being asked (a hole of a rescue image).
     virtual int Read_Shared(void* /*Buf*/, std::int64_t /*Offset*/, std::size_t /*Bytes*/) {
         return ENOTSUP;
     }

@@ -5,6 +5,7 @@
 // loop that reads each cluster itself. A cancel in the middle stops as
 // before.
 
+#include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <thread>
@@ -24,14 +25,24 @@ bool Unreadable(std::uint64_t Sector) {
     return (Sector * 2654435761u) % (std::uint64_t{1} << 32) < (std::uint64_t{1} << 18);
 }
 
+// Where the unreadable sectors come from: none, holes of a rescue image
+// (known without a read), or the disk itself.
+enum class OBad { None, Holes, Disk };
+
 // The image's reader, with or without the shared reads of the threads, with
 // or without unreadable sectors (a read that touches one fails whole), and
 // whole or cut short to three quarters of its sectors, as a copy that
 // ended early is.
 class OImageReader : public TSectorReader {
 public:
-    OImageReader(std::unique_ptr<TSectorReader> Inner, bool Shared, bool Bad, bool Cut)
-        : Inner(std::move(Inner)), Shared(Shared), Bad(Bad) {
+    // Shared reads begun after the disk failed one (threads read at once).
+    struct RCounts {
+        std::atomic<bool> Failed{false};
+        std::atomic<int> SharedAfterFailure{0};
+    };
+    OImageReader(std::unique_ptr<TSectorReader> Inner, bool Shared, OBad Bad, bool Cut,
+                 RCounts& Counts)
+        : Inner(std::move(Inner)), Shared(Shared), Bad(Bad), Counts(Counts) {
         Size = this->Inner->Size_Bytes();
         if (Cut)
             Size = Size * 3 / 4 / 512 * 512;
@@ -42,7 +53,15 @@ public:
     int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
         if (!Shared)
             return ENOTSUP;
-        return Touches_Bad(Offset, Bytes) ? EIO : Inner->Read_Shared(Buf, Offset, Bytes);
+        if (Counts.Failed)
+            ++Counts.SharedAfterFailure;
+        if (Touches_Bad(Offset, Bytes)) {
+            if (Bad == OBad::Holes)
+                return ENODATA;
+            Counts.Failed = true;
+            return EIO;
+        }
+        return Inner->Read_Shared(Buf, Offset, Bytes);
     }
     std::int64_t Size_Bytes() override { return Size; }
 
@@ -50,7 +69,7 @@ private:
     bool Touches_Bad(std::int64_t Offset, std::size_t Bytes) const {
         if (Offset + static_cast<std::int64_t>(Bytes) > Size)
             return true;
-        if (!Bad)
+        if (Bad == OBad::None)
             return false;
         for (std::int64_t s = Offset / 512; s * 512 < Offset + static_cast<std::int64_t>(Bytes);
              ++s)
@@ -59,7 +78,9 @@ private:
         return false;
     }
     std::unique_ptr<TSectorReader> Inner;
-    bool Shared, Bad;
+    bool Shared;
+    OBad Bad;
+    RCounts& Counts;
     std::int64_t Size;
 };
 
@@ -67,10 +88,11 @@ struct OAheadRun {
     std::vector<std::string> Lines;
     std::vector<Byte> Classes;
     long ReadCalls = 0;
+    int SharedAfterFailure = 0;
     bool Collected = false;
 };
 
-OAheadRun Collect(const std::string& Path, bool Shared, bool Bad, bool Cut = false,
+OAheadRun Collect(const std::string& Path, bool Shared, OBad Bad, bool Cut = false,
                   int CancelAfter = -1) {
     Register_Collection_Types();
     // Tables in memory: a temporary file's name would differ in the log.
@@ -81,7 +103,9 @@ OAheadRun Collect(const std::string& Path, bool Shared, bool Bad, bool Cut = fal
     host.RecOptions = opLfnSupport | opAutoIdentify;
     FILE* null = std::fopen("/dev/null", "w");
     int err = 0;
-    auto reader = std::make_unique<OImageReader>(Open_Sector_Reader(Path, err), Shared, Bad, Cut);
+    OImageReader::RCounts counts;
+    auto reader =
+        std::make_unique<OImageReader>(Open_Sector_Reader(Path, err), Shared, Bad, Cut, counts);
     auto d = Image_Handler(Path, null, std::move(reader));
     if (d != nullptr) {
         d->Identify();
@@ -95,6 +119,8 @@ OAheadRun Collect(const std::string& Path, bool Shared, bool Bad, bool Cut = fal
                 r.Classes.push_back(d->Nfs->CC->GetClass(cl));
         r.ReadCalls = d->PhysDrive->ReadCalls;
     }
+    d.reset();
+    r.SharedAfterFailure = counts.SharedAfterFailure;
     std::fclose(null);
     Set_Stream_Strategy(savedStrategy);
     r.Lines = host.Lines;
@@ -117,15 +143,19 @@ TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterIts
     struct {
         int Spc;
         const char* Damage;
-        bool Bad;
+        OBad Bad;
         bool Cut; // the image ends in the middle of its data area
     } cases[] = {
-        {1, "fats", false, false}, {1, "fat1", true, false},   {8, "fats", true, false},
-        {8, "fat1", false, true},  {64, "fats", false, false}, {64, "fat1", true, true},
+        {1, "fats", OBad::None, false},  {1, "fat1", OBad::Holes, false},
+        {1, "fats", OBad::Disk, false},  {8, "fats", OBad::Holes, false},
+        {8, "fat1", OBad::None, true},   {64, "fats", OBad::None, false},
+        {64, "fat1", OBad::Holes, true}, {64, "fats", OBad::Disk, true},
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.Spc) + " sectors per cluster, " + c.Damage +
-                                 (c.Bad ? ", unreadable sectors" : "") +
+                                 (c.Bad == OBad::Holes  ? ", holes"
+                                  : c.Bad == OBad::Disk ? ", unreadable sectors"
+                                                        : "") +
                                  (c.Cut ? ", cut short" : "");
         SCOPED_TRACE(what);
         std::string why;
@@ -136,9 +166,21 @@ TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterIts
         const OAheadRun ahead = Collect(img->Path, true, c.Bad, c.Cut);
         ASSERT_TRUE(alone.Collected);
         Expect_Same(alone, ahead);
-        // The threads' reads are not the drive's: fewer of them remain.
-        EXPECT_LT(ahead.ReadCalls, c.Bad ? alone.ReadCalls : alone.ReadCalls / 2);
-        if (c.Bad) {
+        // The threads' reads are not the drive's: fewer of them remain, but
+        // for a failing disk, whose sectors are read once only where the
+        // threads stopped at the first failure.
+        if (c.Bad == OBad::Disk) {
+            EXPECT_LE(ahead.ReadCalls, alone.ReadCalls);
+            // Once the disk failed, no block is begun: only the other
+            // workers' blocks under way, or taken before the failure was
+            // recorded, still read (two each of the three, at one read a
+            // block at 1 sector per cluster, up to 64 at 64).
+            EXPECT_LE(ahead.SharedAfterFailure, c.Spc == 1 ? 8 : 8 * 64);
+        } else {
+            EXPECT_LT(ahead.ReadCalls,
+                      c.Bad == OBad::Holes ? alone.ReadCalls * 2 / 3 : alone.ReadCalls / 2);
+        }
+        if (c.Bad != OBad::None) {
             bool told = false;
             for (const auto& l : ahead.Lines)
                 told = told || l.rfind("***READ ERROR", 0) == 0;
@@ -155,8 +197,8 @@ TEST(TEvaluationAhead, ACancelInTheMiddleStopsAsBefore) {
     // Polls of the identification and the first "Read cluster" lines.
     for (int after : {40, 400}) {
         SCOPED_TRACE(after);
-        const OAheadRun alone = Collect(img->Path, false, false, false, after);
-        const OAheadRun ahead = Collect(img->Path, true, false, false, after);
+        const OAheadRun alone = Collect(img->Path, false, OBad::None, false, after);
+        const OAheadRun ahead = Collect(img->Path, true, OBad::None, false, after);
         EXPECT_FALSE(ahead.Collected);
         Expect_Same(alone, ahead);
     }
