@@ -1,9 +1,11 @@
-// The only file that talks to libfuse3 (high-level API): path in, node of
+// The only file that talks to libfuse3 (low-level API): inode in, node of
 // the mounted tree out. Every operation that would change the volume
 // answers EROFS; the mount itself is read-only too, so that the kernel says
 // so before it asks.
 
-#define FUSE_USE_VERSION 31
+// 3.12: the loop takes a configuration this file owns (the one of 3.14's
+// older entry point is had for each loop and never given back).
+#define FUSE_USE_VERSION 312
 
 #include "mount/Mount_Volume.h"
 
@@ -12,10 +14,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fuse.h>
+#include <fuse_lowlevel.h>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+// The low-level API, answered by inode: the high-level one keeps a listing
+// of its own for each open directory and frees it only on the release, and
+// a release the kernel still has queued when a signal ends the session never
+// comes, nor one for a directory a reader holds open across the unmount.
+// Here nothing lives from one request to the next but the tree's kept files.
 
 namespace {
 
@@ -23,8 +33,13 @@ namespace {
 constexpr double CACHE_SECONDS = 3600.0;
 constexpr unsigned NAME_MAX_BYTES = 255;
 
-TMountTree& Tree() {
-    return *static_cast<TMountTree*>(fuse_get_context()->private_data);
+TMountTree& Tree(fuse_req_t Req) {
+    return *static_cast<TMountTree*>(fuse_req_userdata(Req));
+}
+
+// Inode numbers are node numbers + 1, so that the root is FUSE_ROOT_ID.
+std::int64_t Node_Of(const TMountTree& T, fuse_ino_t Ino) {
+    return Ino >= 1 && Ino <= T.Count() ? static_cast<std::int64_t>(Ino - 1) : -1;
 }
 
 void Fill_Stat(const TMountTree& T, std::uint32_t No, struct stat& St) {
@@ -41,151 +56,187 @@ void Fill_Stat(const TMountTree& T, std::uint32_t No, struct stat& St) {
     St.st_mtim.tv_sec = St.st_atim.tv_sec = St.st_ctim.tv_sec = n.MTime;
 }
 
-void* Op_Init(struct fuse_conn_info*, struct fuse_config* Cfg) {
-    Cfg->use_ino = 1;
-    Cfg->kernel_cache = 1;
-    Cfg->entry_timeout = Cfg->attr_timeout = Cfg->negative_timeout = CACHE_SECONDS;
-    return fuse_get_context()->private_data;
-}
-
-int Op_Getattr(const char* Path, struct stat* St, struct fuse_file_info*) {
-    const std::int64_t no = Tree().Find(Path);
-    if (no < 0)
-        return -ENOENT;
-    Fill_Stat(Tree(), static_cast<std::uint32_t>(no), *St);
-    return 0;
-}
-
-int Op_Readdir(const char* Path, void* Buf, fuse_fill_dir_t Filler, off_t, struct fuse_file_info*,
-               enum fuse_readdir_flags) {
-    TMountTree& t = Tree();
-    const std::int64_t no = t.Find(Path);
-    if (no < 0)
-        return -ENOENT;
-    const RMountNode& dir = t.Node(static_cast<std::uint32_t>(no));
-    if (!dir.IsDir)
-        return -ENOTDIR;
-    Filler(Buf, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    Filler(Buf, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    for (const std::uint32_t child : dir.Children) {
-        struct stat st;
-        Fill_Stat(t, child, st);
-        if (Filler(Buf, t.Node(child).Name.c_str(), &st, 0, static_cast<fuse_fill_dir_flags>(0)) !=
-            0)
-            return -ENOMEM;
+void Op_Lookup(fuse_req_t Req, fuse_ino_t Parent, const char* Name) {
+    const TMountTree& t = Tree(Req);
+    const std::int64_t dir = Node_Of(t, Parent);
+    if (dir < 0 || !t.Node(static_cast<std::uint32_t>(dir)).IsDir) {
+        fuse_reply_err(Req, dir < 0 ? ENOENT : ENOTDIR);
+        return;
     }
-    return 0;
+    struct fuse_entry_param e;
+    std::memset(&e, 0, sizeof e);
+    e.entry_timeout = e.attr_timeout = CACHE_SECONDS;
+    // Inode 0 tells the kernel to remember the name as missing.
+    const std::int64_t no = t.Child(static_cast<std::uint32_t>(dir), Name);
+    if (no >= 0) {
+        e.ino = static_cast<fuse_ino_t>(no) + 1;
+        Fill_Stat(t, static_cast<std::uint32_t>(no), e.attr);
+    }
+    fuse_reply_entry(Req, &e);
 }
 
-int Op_Open(const char* Path, struct fuse_file_info* Fi) {
-    if ((Fi->flags & O_ACCMODE) != O_RDONLY || (Fi->flags & O_TRUNC) != 0)
-        return -EROFS;
-    TMountTree& t = Tree();
-    const std::int64_t no = t.Find(Path);
-    if (no < 0)
-        return -ENOENT;
-    if (t.Node(static_cast<std::uint32_t>(no)).IsDir)
-        return -EISDIR;
+void Op_Getattr(fuse_req_t Req, fuse_ino_t Ino, struct fuse_file_info*) {
+    const TMountTree& t = Tree(Req);
+    const std::int64_t no = Node_Of(t, Ino);
+    if (no < 0) {
+        fuse_reply_err(Req, ENOENT);
+        return;
+    }
+    struct stat st;
+    Fill_Stat(t, static_cast<std::uint32_t>(no), st);
+    fuse_reply_attr(Req, &st, CACHE_SECONDS);
+}
+
+// The listing is ".", "..", then the children; Offset is the place of the
+// next entry in it, so that no open directory needs a state of its own.
+void Op_Readdir(fuse_req_t Req, fuse_ino_t Ino, size_t Size, off_t Offset, struct fuse_file_info*) {
+    const TMountTree& t = Tree(Req);
+    const std::int64_t no = Node_Of(t, Ino);
+    if (no < 0 || !t.Node(static_cast<std::uint32_t>(no)).IsDir) {
+        fuse_reply_err(Req, no < 0 ? ENOENT : ENOTDIR);
+        return;
+    }
+    const RMountNode& dir = t.Node(static_cast<std::uint32_t>(no));
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[Size]);
+    if (buf == nullptr) {
+        fuse_reply_err(Req, ENOMEM);
+        return;
+    }
+    const std::size_t count = dir.Children.size() + 2;
+    std::size_t used = 0;
+    for (std::size_t i = Offset < 0 ? 0 : static_cast<std::size_t>(Offset); i < count; ++i) {
+        struct stat st;
+        const char* name = i == 0 ? "." : "..";
+        if (i < 2) {
+            // The kernel answers ".." itself; its number here is not read.
+            Fill_Stat(t, static_cast<std::uint32_t>(no), st);
+        } else {
+            const std::uint32_t child = dir.Children[i - 2];
+            Fill_Stat(t, child, st);
+            name = t.Node(child).Name.c_str();
+        }
+        const std::size_t need = fuse_add_direntry(Req, buf.get() + used, Size - used, name, &st,
+                                                   static_cast<off_t>(i + 1));
+        if (need > Size - used)
+            break;
+        used += need;
+    }
+    fuse_reply_buf(Req, buf.get(), used);
+}
+
+void Op_Open(fuse_req_t Req, fuse_ino_t Ino, struct fuse_file_info* Fi) {
+    if ((Fi->flags & O_ACCMODE) != O_RDONLY || (Fi->flags & O_TRUNC) != 0) {
+        fuse_reply_err(Req, EROFS);
+        return;
+    }
+    TMountTree& t = Tree(Req);
+    const std::int64_t no = Node_Of(t, Ino);
+    if (no < 0) {
+        fuse_reply_err(Req, ENOENT);
+        return;
+    }
+    if (t.Node(static_cast<std::uint32_t>(no)).IsDir) {
+        fuse_reply_err(Req, EISDIR);
+        return;
+    }
     OMountFile* f = t.Open_Kept(static_cast<std::uint32_t>(no));
-    if (f == nullptr)
-        return -ENOMEM;
+    if (f == nullptr) {
+        fuse_reply_err(Req, ENOMEM);
+        return;
+    }
     Fi->fh = reinterpret_cast<std::uint64_t>(f);
     Fi->keep_cache = 1;
-    return 0;
+    // A kernel that gave the open up meanwhile sends no release for it.
+    if (fuse_reply_open(Req, Fi) != 0)
+        t.Close(f);
 }
 
-int Op_Read(const char*, char* Buf, size_t Size, off_t Offset, struct fuse_file_info* Fi) {
+void Op_Read(fuse_req_t Req, fuse_ino_t, size_t Size, off_t Offset, struct fuse_file_info* Fi) {
     const auto* f = reinterpret_cast<const OMountFile*>(Fi->fh);
-    const std::int64_t got = Tree().Read(*f, Offset, Size, reinterpret_cast<Byte*>(Buf));
-    return got < 0 ? -ENOMEM : static_cast<int>(got);
+    std::unique_ptr<Byte[]> buf(new (std::nothrow) Byte[Size]);
+    const std::int64_t got = buf == nullptr ? -1 : Tree(Req).Read(*f, Offset, Size, buf.get());
+    if (got < 0)
+        fuse_reply_err(Req, ENOMEM);
+    else
+        fuse_reply_buf(Req, reinterpret_cast<const char*>(buf.get()),
+                       static_cast<std::size_t>(got));
 }
 
-int Op_Release(const char*, struct fuse_file_info* Fi) {
-    Tree().Close(reinterpret_cast<OMountFile*>(Fi->fh));
-    return 0;
+void Op_Release(fuse_req_t Req, fuse_ino_t, struct fuse_file_info* Fi) {
+    Tree(Req).Close(reinterpret_cast<OMountFile*>(Fi->fh));
+    fuse_reply_err(Req, 0);
 }
 
-int Op_Statfs(const char*, struct statvfs* St) {
-    const TMountTree& t = Tree();
-    std::memset(St, 0, sizeof *St);
-    St->f_bsize = St->f_frsize =
+void Op_Statfs(fuse_req_t Req, fuse_ino_t) {
+    const TMountTree& t = Tree(Req);
+    struct statvfs st;
+    std::memset(&st, 0, sizeof st);
+    st.f_bsize = st.f_frsize =
         static_cast<unsigned long>(t.ClusterBytes() > 0 ? t.ClusterBytes() : 512);
-    St->f_blocks = static_cast<fsblkcnt_t>(t.VolumeClusters());
-    St->f_files = t.Count();
-    St->f_namemax = NAME_MAX_BYTES;
-    St->f_flag = ST_RDONLY;
-    return 0;
+    st.f_blocks = static_cast<fsblkcnt_t>(t.VolumeClusters());
+    st.f_files = t.Count();
+    st.f_namemax = NAME_MAX_BYTES;
+    st.f_flag = ST_RDONLY;
+    fuse_reply_statfs(Req, &st);
 }
 
 // Everything that would change the volume.
-int Refuse_Path(const char*) {
-    return -EROFS;
+void Refuse_Setattr(fuse_req_t Req, fuse_ino_t, struct stat*, int, struct fuse_file_info*) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Mknod(const char*, mode_t, dev_t) {
-    return -EROFS;
+void Refuse_Mknod(fuse_req_t Req, fuse_ino_t, const char*, mode_t, dev_t) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Mkdir(const char*, mode_t) {
-    return -EROFS;
+void Refuse_Mkdir(fuse_req_t Req, fuse_ino_t, const char*, mode_t) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Two(const char*, const char*) {
-    return -EROFS;
+void Refuse_Name(fuse_req_t Req, fuse_ino_t, const char*) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Rename(const char*, const char*, unsigned int) {
-    return -EROFS;
+void Refuse_Symlink(fuse_req_t Req, const char*, fuse_ino_t, const char*) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Chmod(const char*, mode_t, struct fuse_file_info*) {
-    return -EROFS;
+void Refuse_Rename(fuse_req_t Req, fuse_ino_t, const char*, fuse_ino_t, const char*, unsigned int) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Chown(const char*, uid_t, gid_t, struct fuse_file_info*) {
-    return -EROFS;
+void Refuse_Link(fuse_req_t Req, fuse_ino_t, fuse_ino_t, const char*) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Truncate(const char*, off_t, struct fuse_file_info*) {
-    return -EROFS;
+void Refuse_Write(fuse_req_t Req, fuse_ino_t, const char*, size_t, off_t, struct fuse_file_info*) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Write(const char*, const char*, size_t, off_t, struct fuse_file_info*) {
-    return -EROFS;
+void Refuse_Setxattr(fuse_req_t Req, fuse_ino_t, const char*, const char*, size_t, int) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Setxattr(const char*, const char*, const char*, size_t, int) {
-    return -EROFS;
+void Refuse_Create(fuse_req_t Req, fuse_ino_t, const char*, mode_t, struct fuse_file_info*) {
+    fuse_reply_err(Req, EROFS);
 }
-int Refuse_Removexattr(const char*, const char*) {
-    return -EROFS;
-}
-int Refuse_Create(const char*, mode_t, struct fuse_file_info*) {
-    return -EROFS;
-}
-int Refuse_Utimens(const char*, const struct timespec[2], struct fuse_file_info*) {
-    return -EROFS;
-}
-int Refuse_Fallocate(const char*, int, off_t, off_t, struct fuse_file_info*) {
-    return -EROFS;
+void Refuse_Fallocate(fuse_req_t Req, fuse_ino_t, int, off_t, off_t, struct fuse_file_info*) {
+    fuse_reply_err(Req, EROFS);
 }
 
-struct fuse_operations Operations() {
-    struct fuse_operations ops;
+struct fuse_lowlevel_ops Operations() {
+    struct fuse_lowlevel_ops ops;
     std::memset(&ops, 0, sizeof ops);
-    ops.init = Op_Init;
+    ops.lookup = Op_Lookup;
     ops.getattr = Op_Getattr;
     ops.readdir = Op_Readdir;
     ops.open = Op_Open;
     ops.read = Op_Read;
     ops.release = Op_Release;
     ops.statfs = Op_Statfs;
+    ops.setattr = Refuse_Setattr;
     ops.mknod = Refuse_Mknod;
     ops.mkdir = Refuse_Mkdir;
-    ops.unlink = Refuse_Path;
-    ops.rmdir = Refuse_Path;
-    ops.symlink = Refuse_Two;
-    ops.link = Refuse_Two;
+    ops.unlink = Refuse_Name;
+    ops.rmdir = Refuse_Name;
+    ops.removexattr = Refuse_Name;
+    ops.symlink = Refuse_Symlink;
     ops.rename = Refuse_Rename;
-    ops.chmod = Refuse_Chmod;
-    ops.chown = Refuse_Chown;
-    ops.truncate = Refuse_Truncate;
+    ops.link = Refuse_Link;
     ops.write = Refuse_Write;
     ops.setxattr = Refuse_Setxattr;
-    ops.removexattr = Refuse_Removexattr;
     ops.create = Refuse_Create;
-    ops.utimens = Refuse_Utimens;
     ops.fallocate = Refuse_Fallocate;
     return ops;
 }
@@ -224,25 +275,24 @@ bool Mount_Volume(TMountTree& Tree, const std::string& Dir, const std::string& F
         fuse_opt_add_opt_escaped(&opts, fsname.c_str()) == 0 &&
         fuse_opt_add_arg(&args, "-o") == 0 && fuse_opt_add_arg(&args, opts) == 0;
     std::free(opts);
-    const struct fuse_operations ops = Operations();
-    struct fuse* fuse = ok ? fuse_new(&args, &ops, sizeof ops, &Tree) : nullptr;
+    const struct fuse_lowlevel_ops ops = Operations();
+    struct fuse_session* session = ok ? fuse_session_new(&args, &ops, sizeof ops, &Tree) : nullptr;
     fuse_opt_free_args(&args);
-    if (fuse == nullptr) {
+    if (session == nullptr) {
         Why = "the file system could not be set up";
         return false;
     }
     // The handlers before the mount: a signal that comes while it is made
     // ends the session, and the loop below unmounts at once.
     Default_Signals();
-    struct fuse_session* session = fuse_get_session(fuse);
     if (fuse_set_signal_handlers(session) != 0) {
-        fuse_destroy(fuse);
+        fuse_session_destroy(session);
         Why = "its signal handlers could not be set";
         return false;
     }
-    if (fuse_mount(fuse, Dir.c_str()) != 0) {
+    if (fuse_session_mount(session, Dir.c_str()) != 0) {
         fuse_remove_signal_handlers(session);
-        fuse_destroy(fuse);
+        fuse_session_destroy(session);
         Why = "the mount was refused (see the reason above)";
         return false;
     }
@@ -250,10 +300,12 @@ bool Mount_Volume(TMountTree& Tree, const std::string& Dir, const std::string& F
         Mounted();
     // Ended by an unmount (0) or by a signal (its number), both clean; an
     // error of the session is negative.
-    const int res = fuse_loop_mt(fuse, 0);
+    struct fuse_loop_config* loop = fuse_loop_cfg_create();
+    const int res = loop == nullptr ? -ENOMEM : fuse_session_loop_mt(session, loop);
+    fuse_loop_cfg_destroy(loop);
     fuse_remove_signal_handlers(session);
-    fuse_unmount(fuse);
-    fuse_destroy(fuse);
+    fuse_session_unmount(session);
+    fuse_session_destroy(session);
     if (res < 0) {
         Why = std::string("the session ended: ") + std::strerror(-res);
         return false;

@@ -18,11 +18,18 @@ bool Is_Volume_Label(const TVerzEintrag& E) {
     return (E.GetAttribute() & faVolumeID) != 0;
 }
 
-
 std::string Child_Path(const std::string& Parent, const std::string& Name) {
     return Parent == "/" ? "/" + Name : Parent + "/" + Name;
 }
 
+// The parent's number, then the name: no name holds a "/", so no two
+// differ only in where one ends.
+std::string Child_Key(std::uint32_t Parent, std::string_view Name) {
+    std::string key = std::to_string(Parent);
+    key += '/';
+    key += Name;
+    return key;
+}
 } // namespace
 
 namespace {
@@ -67,6 +74,7 @@ std::uint32_t TMountTree::Add_Node(RMountNode Node, std::uint32_t Parent, const 
     (Node.IsDir ? Dirs : Files) += 1;
     Nodes.push_back(std::move(Node));
     Nodes[Parent].Children.push_back(no);
+    ByParent.emplace(Child_Key(Parent, Nodes[no].Name), no);
     ByPath.emplace(Path, no);
     return no;
 }
@@ -137,6 +145,13 @@ void TMountTree::Build_Level(Longint Group, const std::string& Path, std::uint32
 std::int64_t TMountTree::Find(std::string_view Path) const {
     const auto it = ByPath.find(std::string(Path));
     if (it == ByPath.end())
+        return -1;
+    return it->second;
+}
+
+std::int64_t TMountTree::Child(std::uint32_t Dir, std::string_view Name) const {
+    const auto it = ByParent.find(Child_Key(Dir, Name));
+    if (it == ByParent.end())
         return -1;
     return it->second;
 }

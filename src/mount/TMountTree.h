@@ -55,6 +55,8 @@ public:
 
     // The node at Path ("/" the root, "/Docs/a.txt"), or -1.
     std::int64_t Find(std::string_view Path) const;
+    // The node named Name (one component) in the directory node Dir, or -1.
+    std::int64_t Child(std::uint32_t Dir, std::string_view Name) const;
     const RMountNode& Node(std::uint32_t No) const { return Nodes[No]; }
     std::uint32_t Count() const { return static_cast<std::uint32_t>(Nodes.size()); }
 
@@ -104,4 +106,5 @@ private:
     std::mutex KeptLock;           // Kept
     std::unordered_map<OMountFile*, std::unique_ptr<OMountFile>> Kept;
     std::unordered_map<std::string, std::uint32_t> ByPath;
+    std::unordered_map<std::string, std::uint32_t> ByParent; // Child_Key -> node
 };

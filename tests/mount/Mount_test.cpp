@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -227,8 +228,10 @@ TEST_F(MountTest, ShowsWhatTheLongNameCopyWrites) {
     EXPECT_FALSE(Is_Mounted(mnt));
 }
 
-// Loaded, the recovery mounts as collected; SIGTERM unmounts cleanly, and
-// a run killed outright leaves no dead mount behind either.
+// Loaded, the recovery mounts as collected; SIGTERM unmounts cleanly, even
+// with a directory still open (no release comes for it: the run must not
+// leak what its listing holds), and a run killed outright leaves no dead
+// mount behind either.
 TEST_F(MountTest, MountsALoadedRecoveryAndGoesWithItsProcess) {
     std::string why;
     const RDiskImage* img = Disk_Image(8, "fat1", &why, "unicode");
@@ -242,16 +245,24 @@ TEST_F(MountTest, MountsALoadedRecoveryAndGoesWithItsProcess) {
     struct RCase {
         int Signal;
         int Exit; // -1: ended by the signal
-    } cases[] = {{SIGTERM, 0}, {SIGKILL, -1}};
+        bool HoldDir;
+    } cases[] = {{SIGTERM, 0, false}, {SIGTERM, 0, true}, {SIGKILL, -1, false}};
     for (const RCase& c : cases) {
-        SCOPED_TRACE(strsignal(c.Signal));
+        SCOPED_TRACE(std::string(strsignal(c.Signal)) + (c.HoldDir ? ", a directory held" : ""));
         TMountedRun run(VM_VELLOMAR, {"--recover", img->Path, "--load", saved, "--mount", mnt},
                         mnt);
         ASSERT_TRUE(run.Wait_Mounted()) << run.Err();
         // Loaded, not identified again: no structure report.
         EXPECT_EQ(run.Out(), "");
         EXPECT_EQ(Hashes(Tree_Of(mnt)), Manifest_Tree(*img));
+        DIR* held = c.HoldDir ? opendir((mnt + "/Фото").c_str()) : nullptr;
+        EXPECT_EQ(held != nullptr, c.HoldDir) << std::strerror(errno);
+        if (held != nullptr) {
+            EXPECT_NE(readdir(held), nullptr);
+        }
         EXPECT_EQ(run.Stop(c.Signal), c.Exit) << run.Err();
+        if (held != nullptr)
+            closedir(held);
         // The unmount after a kill comes from fusermount3, a moment later.
         for (int i = 0; i < 500 && Is_Mounted(mnt); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -118,6 +118,8 @@ std::map<std::string, RShown> Tree_Shown(TMountTree& T) {
             const RMountNode& n = T.Node(child);
             const std::string p = path.empty() ? n.Name : path + "/" + n.Name;
             EXPECT_EQ(T.Find("/" + p), child) << p;
+            EXPECT_EQ(T.Child(no, n.Name), child) << p;
+            EXPECT_EQ(T.Child(no, n.Name + "/"), -1) << p;
             RShown s;
             s.Dir = n.IsDir;
             s.MTime = n.MTime;
