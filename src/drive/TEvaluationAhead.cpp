@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <system_error>
 
 #include "sector/TPhysicalDrive.h"
@@ -36,12 +37,22 @@ void Spin_Pause() {
 #endif
 }
 
+// The cores this process may run on (taskset, a container's cpuset), not
+// those of the machine: workers beside a loop that waits by spinning on
+// one core would only take turns with it.
+unsigned Usable_Cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 } // namespace
 
 std::unique_ptr<TEvaluationAhead>
 TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Longint StartSektor,
                         Longint First, Longint Last, const RFirstEvaluation& Settings) {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = Usable_Cores();
     if (Trace || cores < 2 || ClusterSectors <= 0 || Drive.ChunkSize <= 0 || First > Last ||
         Drive.Get_Error_Class() >= PD_CLASS_ERROR || !Drive.Can_Read_Shared())
         return nullptr;

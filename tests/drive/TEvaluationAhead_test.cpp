@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <thread>
+#include <sched.h>
 
 #include "drive/TDriveHandler.h"
 #include "sector/TSectorReader.h"
@@ -138,7 +138,8 @@ void Expect_Same(const OAheadRun& Alone, const OAheadRun& Ahead) {
 } // namespace
 
 TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterItself) {
-    if (std::thread::hardware_concurrency() < 2)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
         GTEST_SKIP() << "one core: the collection reads every cluster itself";
     struct {
         int Spc;
