@@ -7,10 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include "drive/First_Evaluation.h"
 #include "drive/TDriveHandler.h"
+#include "drive/TEvaluationAhead.h"
 #include "sector/TSectorReader.h"
 #include "storage/SwapStream.h"
 #include "support/DiskImages.h"
@@ -202,5 +205,59 @@ TEST(TEvaluationAhead, ACancelInTheMiddleStopsAsBefore) {
         const OAheadRun ahead = Collect(img->Path, true, OBad::None, false, after);
         EXPECT_FALSE(ahead.Collected);
         Expect_Same(alone, ahead);
+    }
+}
+
+// Whatever geometry the identification ends with, a cluster judged ahead
+// is judged from the sector the loop would read: a cluster smaller than a
+// chunk, one that does not divide it, one larger, data that begins inside a
+// chunk, and clusters beyond the end of the disk (left to the loop).
+TEST(TEvaluationAhead, EveryGeometryJudgesTheSectorTheLoopWouldRead) {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+        GTEST_SKIP() << "one core: the collection reads every cluster itself";
+    std::string why;
+    const RDiskImage* img = Disk_Image(1, "fat1", &why, "hard");
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    int err = 0;
+    std::unique_ptr<TSectorReader> plain = Open_Sector_Reader(img->Path, err);
+    auto drive = TPhysicalDrive::Init3(DRIVE_CHUNK_BUFFER, 0, Open_Sector_Reader(img->Path, err));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(drive, nullptr);
+    const RFirstEvaluation settings{2026, 25};
+    struct {
+        Longint Spc, StartSektor;
+    } geometries[] = {{1, 0},    {1, 2049},  {3, 7},   {8, 2052}, {32, 31},
+                      {33, 100}, {64, 2048}, {128, 5}, {200, 0}};
+    for (const auto& g : geometries) {
+        SCOPED_TRACE(std::to_string(g.Spc) + " sectors per cluster from sector " +
+                     std::to_string(g.StartSektor));
+        const Longint last = (drive->EndSector - g.StartSektor) / g.Spc + 10;
+        auto ahead = TEvaluationAhead::Start(*drive, g.Spc, g.StartSektor, 3, last, settings);
+        ASSERT_NE(ahead, nullptr);
+        Byte sector[SECTOR_SIZE];
+        int dirs = 0;
+        for (Longint cl = 3; cl <= last; ++cl) {
+            const std::int64_t sek = std::int64_t{g.Spc} * cl + g.StartSektor;
+            Byte v = 0;
+            const Byte* seen = nullptr;
+            const bool taken = ahead->Take(cl, v, seen);
+            if (sek > drive->EndSector) {
+                EXPECT_FALSE(taken) << "cluster " << cl;
+                continue;
+            }
+            ASSERT_TRUE(taken) << "cluster " << cl;
+            ASSERT_EQ(plain->Read_At(sector, sek * SECTOR_SIZE, SECTOR_SIZE), 0);
+            ASSERT_EQ(v, First_Evaluation(sector, settings)) << "cluster " << cl;
+            if ((v & clDirStart) != 0) {
+                ++dirs;
+                ASSERT_EQ(std::memcmp(seen, sector, SECTOR_SIZE), 0) << "cluster " << cl;
+            }
+        }
+        // Every sector starts a cluster of the first: every directory is seen.
+        if (g.Spc == 1 && g.StartSektor == 0) {
+            EXPECT_GT(dirs, 10);
+        }
     }
 }
