@@ -19,8 +19,10 @@ namespace {
 // Bytes a block reads: large enough that a disk streams and the threads
 // meet rarely, small enough that a worker's buffer stays in its cache.
 constexpr std::int64_t BLOCK_BYTES = std::int64_t{1} << 20;
-// More workers than this only wait for the loop or the disk.
-constexpr unsigned MAX_WORKERS = 4;
+// More workers than this only wait for the loop or the memory: the page
+// cache of this VM gave 0.35, 0.25 and 0.22 s for 8 GiB with 4, 6 and 8,
+// and no less with 12.
+constexpr unsigned MAX_WORKERS = 8;
 // The buffers are had only with this many times their size free, so that
 // what the collection itself needs later never comes short of them.
 constexpr std::int64_t MEMORY_MARGIN = 8;
@@ -80,7 +82,8 @@ TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Lon
         (a->Sparse ? a->ChunkSectors : a->PerBlock * a->Sectors + 2 * a->ChunkSectors) *
         SECTOR_SIZE;
     const unsigned workers = std::min(cores - 1, MAX_WORKERS);
-    const std::size_t slots = 4 * workers;
+    // Room for each worker to be a block ahead of the others, twice over.
+    const std::size_t slots = 2 * workers + 2;
     const std::int64_t bytes = static_cast<std::int64_t>(workers) * dataBytes +
                                static_cast<std::int64_t>(slots) * a->PerBlock * (1 + SECTOR_SIZE);
     if (bytes * MEMORY_MARGIN > MemAvail())

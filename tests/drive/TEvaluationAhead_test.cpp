@@ -177,9 +177,9 @@ TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterIts
             EXPECT_LE(ahead.ReadCalls, alone.ReadCalls);
             // Once the disk failed, no block is begun: only the other
             // workers' blocks under way, or taken before the failure was
-            // recorded, still read (two each of the three, at one read a
-            // block at 1 sector per cluster, up to 64 at 64).
-            EXPECT_LE(ahead.SharedAfterFailure, c.Spc == 1 ? 8 : 8 * 64);
+            // recorded, still read (two each of up to seven others, at one
+            // read a block at 1 sector per cluster, up to 64 at 64).
+            EXPECT_LE(ahead.SharedAfterFailure, c.Spc == 1 ? 14 : 14 * 64);
         } else {
             EXPECT_LT(ahead.ReadCalls,
                       c.Bad == OBad::Holes ? alone.ReadCalls * 2 / 3 : alone.ReadCalls / 2);
