@@ -104,9 +104,13 @@ TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Lon
         if (a->Buffers.back() == nullptr)
             return nullptr;
     }
-    // Signals are the loop's: a worker never runs a handler.
+    // Signals are the loop's: a worker runs no handler but those of its own
+    // faults, which end the program with its run-time error and a restored
+    // terminal wherever they happen (blocked, they would kill it outright).
     sigset_t all, old;
     sigfillset(&all);
+    for (int sig : {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP})
+        sigdelset(&all, sig);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     a->Workers.reserve(workers);
     for (unsigned w = 0; w < workers; ++w) {
