@@ -490,9 +490,21 @@ Longint TFat::Delete_Junk() {
     // The passes only read the table: it is taken a block at a time, from
     // the top down as the passes go.
     Longint block[ENTRY_BLOCK];
+    // Whether the pass before left an entry unassigned whose link goes down
+    // (to a cluster below it). Only such an entry can be the first find of
+    // a pass: a link up goes to a cluster the pass visited before, which was
+    // a head then if it is one now, since only its own visit makes it one.
+    // Without one, the next pass finds nothing: it is told, not walked.
+    bool linkDownLeft = true;
     do {
         Log("Junk deletion pass " + l2s(pass) + "...");
         found = false;
+        if (!linkDownLeft) {
+            for (Longint t = LastCluster - LastCluster % 1000; t >= 2; t -= 1000)
+                Progress(Percentage(2, LastCluster, LastCluster + 2 - t));
+            break;
+        }
+        linkDownLeft = false;
         // Only the visit of w assigns w, so before the second pass nothing
         // the walk reaches is assigned yet.
         const bool anyAssigned = pass > 1;
@@ -523,6 +535,8 @@ Longint TFat::Delete_Junk() {
                     currents->SetMember(w, true);
                     assigned->SetMember(w, true);
                     currents->SetMember(p, false);
+                } else if (p < w) {
+                    linkDownLeft = true;
                 }
             }
         }

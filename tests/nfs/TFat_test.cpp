@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -590,6 +591,113 @@ TEST_F(TFatTest, DeleteJunkTakesEveryEndOfChainMark) {
         EXPECT_EQ(f->Delete_Junk(), 2);
         EXPECT_EQ(f->GetEntry(2), 0);
         EXPECT_EQ(f->GetEntry(3), 0);
+    }
+}
+
+// Junk deletion cluster by cluster, pass after pass until one finds
+// nothing, as the table had it before any pass was spared: the entries it
+// keeps, the count it frees and the passes it tells.
+struct RJunkReference {
+    std::vector<Longint> Entries;
+    Longint Deleted = 0;
+    int Passes = 0;
+};
+RJunkReference Delete_Junk_Cluster_By_Cluster(std::vector<Longint> E) {
+    const Longint last = static_cast<Longint>(E.size()) - 1;
+    std::vector<bool> current(E.size()), assigned(E.size());
+    bool found;
+    int pass = 0;
+    do {
+        ++pass;
+        found = false;
+        for (Longint w = last; w >= 2; --w) {
+            const Longint p = E[w];
+            if (p < 2 || (pass > 1 && assigned[w]))
+                continue;
+            if (p >= FAT_EOC_FIRST && p <= FAT_EOC_LAST) {
+                found = true;
+                current[w] = assigned[w] = true;
+            } else if (p <= last && current[p]) {
+                found = true;
+                current[w] = assigned[w] = true;
+                current[p] = false;
+            }
+        }
+    } while (found);
+    RJunkReference r;
+    r.Passes = pass;
+    for (Longint w = 2; w <= last; ++w)
+        if (E[w] != FAT_FREE && !assigned[w]) {
+            E[w] = FAT_FREE;
+            ++r.Deleted;
+        }
+    r.Entries = std::move(E);
+    return r;
+}
+
+// Tables of chains up and down, crossing, looping and cut, among junk: the
+// deletion keeps, frees, tells and shows its progress as pass after pass
+// cluster by cluster does, also where a pass that could find nothing is
+// spared.
+TEST_F(TFatTest, DeleteJunkDoesWhatPassAfterPassDoes) {
+    std::mt19937 rnd(20261221);
+    for (int round = 0; round < 300; ++round) {
+        const Longint last = std::vector<Longint>{10, 999, 1000, 2047, 3001}[round % 5];
+        std::vector<Longint> e(static_cast<std::size_t>(last) + 1, FAT_FREE);
+        auto any = [&](Longint Lo, Longint Hi) {
+            return std::uniform_int_distribution<Longint>(Lo, Hi)(rnd);
+        };
+        // Rounds of a kind: clean tables of chains going up only, then
+        // chains going down too, then junk and loops on top.
+        const int kind = round % 3;
+        for (int c = 0, chains = static_cast<int>(any(1, 12)); c < chains; ++c) {
+            Longint at = any(2, last);
+            for (Longint n = any(1, 40); n > 1; --n) {
+                const Longint next = kind == 0 ? at + 1 : any(2, last);
+                if (next > last || e[at] != FAT_FREE)
+                    break;
+                e[at] = next;
+                at = next;
+            }
+            if (e[at] == FAT_FREE && any(0, 9) > 0)
+                e[at] = any(FAT_EOC_FIRST, FAT_EOC_LAST);
+        }
+        if (kind == 2)
+            for (Longint j = any(0, last / 4); j > 0; --j) {
+                const Longint w = any(2, last);
+                if (e[w] == FAT_FREE)
+                    e[w] = any(0, 3) == 0 ? w : any(1, last + 5);
+            }
+        SCOPED_TRACE("round " + std::to_string(round));
+        REntries before;
+        for (Longint w = 2; w <= last; ++w)
+            if (e[w] != FAT_FREE)
+                before.push_back({w, e[w]});
+        const RJunkReference want = Delete_Junk_Cluster_By_Cluster(e);
+        Host.Lines.clear();
+        Host.Broadcasts.clear();
+        auto f = Fat_With(last, before);
+        Host.Lines.clear();
+        Host.Broadcasts.clear();
+        ASSERT_EQ(f->Delete_Junk(), want.Deleted);
+        std::vector<Longint> got = Entries_Of(*f);
+        for (Longint w = 0; w < 2; ++w)
+            got[w] = want.Entries[w];
+        ASSERT_EQ(got, want.Entries);
+        std::vector<std::string> lines;
+        std::vector<Longint> progress;
+        for (int p = 1; p <= want.Passes; ++p) {
+            lines.push_back("Junk deletion pass " + std::to_string(p) + "...");
+            for (Longint t = last - last % 1000; t >= 2; t -= 1000)
+                progress.push_back(Percentage(2, last, last + 2 - t));
+        }
+        progress.push_back(-1);
+        lines.push_back("Modifying FAT...");
+        for (Longint t = 100; t <= last; t += 100)
+            progress.push_back(Percentage(2, last, t));
+        progress.push_back(-1);
+        ASSERT_EQ(Host.Lines, lines);
+        ASSERT_EQ(Progress_Values(), progress);
     }
 }
 
