@@ -138,11 +138,16 @@ void Expect_Same(const OAheadRun& Alone, const OAheadRun& Ahead) {
     EXPECT_EQ(Alone.Classes, Ahead.Classes);
 }
 
+// Whether this process may run on one core only, where nothing is read ahead.
+bool One_Core() {
+    cpu_set_t cores;
+    return sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2;
+}
+
 } // namespace
 
 TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterItself) {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+    if (One_Core())
         GTEST_SKIP() << "one core: the collection reads every cluster itself";
     struct {
         int Spc;
@@ -213,8 +218,7 @@ TEST(TEvaluationAhead, ACancelInTheMiddleStopsAsBefore) {
 // chunk, one that does not divide it, one larger, data that begins inside a
 // chunk, and clusters beyond the end of the disk (left to the loop).
 TEST(TEvaluationAhead, EveryGeometryJudgesTheSectorTheLoopWouldRead) {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+    if (One_Core())
         GTEST_SKIP() << "one core: the collection reads every cluster itself";
     std::string why;
     const RDiskImage* img = Disk_Image(1, "fat1", &why, "hard");
