@@ -57,9 +57,12 @@ void TPhysicalDrive::Read_Sectors(Longint First, Longint Count, std::size_t BufO
         Set_Error(PD_ERR_READ, static_cast<Word>(err), PD_CLASS_WARNING);
 }
 
+bool TPhysicalDrive::Holds(Longint First, Longint Count) const {
+    return Count > 0 && First >= StartSector && std::int64_t{First} + Count - 1 <= EndSector;
+}
+
 bool TPhysicalDrive::Read_Run(Longint First, Longint Count, Byte* Out) {
-    if (Reader == nullptr || Count <= 0 || First < StartSector ||
-        std::int64_t{First} + Count - 1 > EndSector || Get_Error_Class() >= PD_CLASS_ERROR)
+    if (Reader == nullptr || !Holds(First, Count) || Get_Error_Class() >= PD_CLASS_ERROR)
         return false;
     ++ReadCalls;
     return Reader->Read_At(Out, std::int64_t{First} * SECTOR_SIZE,
@@ -69,7 +72,7 @@ bool TPhysicalDrive::Read_Run(Longint First, Longint Count, Byte* Out) {
 int TPhysicalDrive::Read_Shared(Longint First, Longint Count, Byte* Out) const {
     if (Reader == nullptr)
         return ENOTSUP;
-    if (Count <= 0 || First < StartSector || std::int64_t{First} + Count - 1 > EndSector)
+    if (!Holds(First, Count))
         return EINVAL;
     return Reader->Read_Shared(Out, std::int64_t{First} * SECTOR_SIZE,
                                static_cast<std::size_t>(Count) * SECTOR_SIZE);

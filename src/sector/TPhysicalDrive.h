@@ -66,6 +66,9 @@ private:
     // records PD_ERR_READ with the errno value.
     void Read_Sectors(Longint First, Longint Count, std::size_t BufOffset);
 
+    // Whether the Count sectors from First lie on the source.
+    bool Holds(Longint First, Longint Count) const;
+
     std::unique_ptr<TSectorReader> Reader;
 };
 

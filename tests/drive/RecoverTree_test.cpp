@@ -16,6 +16,7 @@
 #include "storage/SwapStream.h"
 #include "support/DiskImages.h"
 #include "support/ImageRecovery.h"
+#include "support/ScatteredBadSectors.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 #include "util/CodePage.h"
@@ -24,27 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// About one sector in a thousand, the same ones every run.
-bool Unreadable(std::uint64_t Sector) {
-    return (Sector * 2654435761u) % (std::uint64_t{1} << 32) < (std::uint64_t{1} << 22);
-}
-
-// The image's reader, failing every read that touches an unreadable sector.
-class OScatteredBadSectors : public TSectorReader {
-public:
-    explicit OScatteredBadSectors(std::unique_ptr<TSectorReader> Inner) : Inner(std::move(Inner)) {}
-    int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
-        for (std::int64_t s = Offset / 512; s * 512 < Offset + static_cast<std::int64_t>(Bytes); ++s)
-            if (Unreadable(static_cast<std::uint64_t>(s)))
-                return EIO;
-        return Inner->Read_At(Buf, Offset, Bytes);
-    }
-    std::int64_t Size_Bytes() override { return Inner->Size_Bytes(); }
-
-private:
-    std::unique_ptr<TSectorReader> Inner;
-};
 
 TEST(RecoverTree, WithoutAFatFilesComeBackAtTheirOwnPaths) {
     Register_Collection_Types();
@@ -56,7 +36,8 @@ TEST(RecoverTree, WithoutAFatFilesComeBackAtTheirOwnPaths) {
     std::string figures;
     for (int spc : {1, 8, 64}) {
         for (bool bad : {false, true}) {
-            const std::string what = std::to_string(spc) + " sectors per cluster, both FATs zeroed" +
+            const std::string what = std::to_string(spc) +
+                                     " sectors per cluster, both FATs zeroed" +
                                      (bad ? ", scattered unreadable sectors" : "");
             SCOPED_TRACE(what);
             std::string why;
@@ -94,13 +75,15 @@ TEST(RecoverTree, WithoutAFatFilesComeBackAtTheirOwnPaths) {
                 }
                 if (e.SizeBytes == 0) {
                     ++empties;
-                    emptiesBack += fs::is_regular_file(dest.File(own)) && fs::file_size(dest.File(own)) == 0;
+                    emptiesBack +=
+                        fs::is_regular_file(dest.File(own)) && fs::file_size(dest.File(own)) == 0;
                     continue;
                 }
                 bool damaged = false;
                 for (std::uint32_t c : e.Clusters)
                     for (std::uint32_t k = 0; k < img->SectorsPerCluster; ++k)
-                        damaged = damaged || (bad && Unreadable(img->Cluster_Sector(c) + k));
+                        damaged =
+                            damaged || (bad && Scattered_Unreadable(img->Cluster_Sector(c) + k));
                 if (damaged) {
                     ++hit;
                     continue;
@@ -125,12 +108,13 @@ TEST(RecoverTree, WithoutAFatFilesComeBackAtTheirOwnPaths) {
             EXPECT_EQ(dirsBack, dirs);
 
             char line[300];
-            std::snprintf(line, sizeof line,
-                          "[ figures  ] %-72s %3d of %3d exact at their own path (%d with unreadable "
-                          "sectors left out), contiguous %d/%d, fragmented %d/%d, empty files %d/%d, "
-                          "directories %d/%d\n",
-                          (what + ":").c_str(), exact, files, hit, contiguousExact, contiguous,
-                          fragmentedExact, fragmented, emptiesBack, empties, dirsBack, dirs);
+            std::snprintf(
+                line, sizeof line,
+                "[ figures  ] %-72s %3d of %3d exact at their own path (%d with unreadable "
+                "sectors left out), contiguous %d/%d, fragmented %d/%d, empty files %d/%d, "
+                "directories %d/%d\n",
+                (what + ":").c_str(), exact, files, hit, contiguousExact, contiguous,
+                fragmentedExact, fragmented, emptiesBack, empties, dirsBack, dirs);
             figures += line + lost;
             d.reset();
             Clear_Disk_Sources();

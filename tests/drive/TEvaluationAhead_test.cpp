@@ -18,15 +18,10 @@
 #include "storage/SwapStream.h"
 #include "support/DiskImages.h"
 #include "support/ImageRecovery.h"
+#include "support/ScatteredBadSectors.h"
 #include "support/TTestHost.h"
 
 namespace {
-
-// About one sector in 16384, the same ones every run: most blocks of the
-// threads read whole, and some do not.
-bool Unreadable(std::uint64_t Sector) {
-    return (Sector * 2654435761u) % (std::uint64_t{1} << 32) < (std::uint64_t{1} << 18);
-}
 
 // Where the unreadable sectors come from: none, holes of a rescue image
 // (known without a read), or the disk itself.
@@ -74,11 +69,9 @@ private:
             return true;
         if (Bad == OBad::None)
             return false;
-        for (std::int64_t s = Offset / 512; s * 512 < Offset + static_cast<std::int64_t>(Bytes);
-             ++s)
-            if (Unreadable(static_cast<std::uint64_t>(s)))
-                return true;
-        return false;
+        // About one sector in 16384: most blocks of the threads read whole,
+        // and some do not.
+        return Touches_Scattered_Unreadable(Offset, Bytes, 16384);
     }
     std::unique_ptr<TSectorReader> Inner;
     bool Shared;

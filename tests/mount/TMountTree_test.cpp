@@ -18,34 +18,13 @@
 #include "support/CameraDisk.h"
 #include "support/DiskImages.h"
 #include "support/ImageRecovery.h"
+#include "support/ScatteredBadSectors.h"
 #include "support/ScratchDir.h"
 #include "support/TTestHost.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// About one sector in a thousand, the same ones every run.
-bool Unreadable(std::uint64_t Sector) {
-    return (Sector * 2654435761u) % (std::uint64_t{1} << 32) < (std::uint64_t{1} << 22);
-}
-
-// The image's reader, failing every read that touches an unreadable sector.
-class OScatteredBadSectors : public TSectorReader {
-public:
-    explicit OScatteredBadSectors(std::unique_ptr<TSectorReader> Inner) : Inner(std::move(Inner)) {}
-    int Read_At(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
-        for (std::int64_t s = Offset / 512; s * 512 < Offset + static_cast<std::int64_t>(Bytes);
-             ++s)
-            if (Unreadable(static_cast<std::uint64_t>(s)))
-                return EIO;
-        return Inner->Read_At(Buf, Offset, Bytes);
-    }
-    std::int64_t Size_Bytes() override { return Inner->Size_Bytes(); }
-
-private:
-    std::unique_ptr<TSectorReader> Inner;
-};
 
 // A recovery in this process, as the unattended command makes it.
 class TMountTreeTest : public ::testing::Test {
