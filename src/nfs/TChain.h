@@ -83,6 +83,19 @@ public:
         return Add_Run(Cl, AComplete);
     }
 
+    // Appends the Count clusters that follow the last run's last cluster, as
+    // Count calls of Add_Cluster with AComplete false would. False, with the
+    // chain unchanged, without a run or when the run would grow too long.
+    bool Extend_Last_Run(Longint Count) {
+        if (NoRuns == 0 || Count < 0 || Runs[NoRuns - 1].Cnt > MAX_LONGINT - Count)
+            return false;
+        if (Count > 0) {
+            Runs[NoRuns - 1].Cnt += Count;
+            Complete = false;
+        }
+        return true;
+    }
+
     // Number of clusters in all runs (0 without runs).
     Longint Cluster_Count() const;
     // The last cluster of the last run; -1 without runs.

@@ -258,14 +258,15 @@ void TClusterClassification::Print() {
             Load_Buf_Seg(seg);
         Longint segEnd = std::min<std::int64_t>({std::int64_t{seg + 1} * BufSize - 1, LastCluster, StreamSize - 1});
         const Byte* b = Buffer.get() + static_cast<std::size_t>(cl % BufSize);
-        // Most clusters carry no class at all: eight of them at once are
-        // counted as zeros when their word is zero.
+        // Most clusters lie among others of their class (none at all, or a
+        // file's): eight of them at once are counted when their word holds
+        // one class only.
         std::int64_t c = cl;
         for (; c + 7 <= segEnd; c += 8, b += 8) {
             std::uint64_t w;
             std::memcpy(&w, b, sizeof w);
-            if (w == 0) {
-                histogram[0] += 8;
+            if (w == 0x0101010101010101ull * b[0]) {
+                histogram[b[0]] += 8;
                 continue;
             }
             for (int k = 0; k < 8; ++k)

@@ -81,6 +81,32 @@ template <class F> void For_Each_Cluster(const TChain& Chain, F&& Visit) {
     }
 }
 
+// A bit set over 0..Max in heap memory, asked as TLongintSet is, for values
+// inside 0..Max only.
+class OBits {
+public:
+    // False when the heap has no room for it.
+    bool Make(Longint Max) {
+        if (Max < 0)
+            return false;
+        const std::size_t words = static_cast<std::size_t>(Max) / 64 + 1;
+        Words.reset(new (std::nothrow) std::uint64_t[words]());
+        return Words != nullptr;
+    }
+    bool IsMember(Longint l) const { return (Words[Word_Of(l)] >> (l & 63) & 1) != 0; }
+    void SetMember(Longint l, bool bo) {
+        const std::uint64_t bit = std::uint64_t{1} << (l & 63);
+        if (bo)
+            Words[Word_Of(l)] |= bit;
+        else
+            Words[Word_Of(l)] &= ~bit;
+    }
+
+private:
+    static std::size_t Word_Of(Longint l) { return static_cast<std::size_t>(l) / 64; }
+    std::unique_ptr<std::uint64_t[]> Words;
+};
+
 } // namespace
 
 std::unique_ptr<TFat> TFat::Init(Longint ALastCluster) {
@@ -199,6 +225,17 @@ bool TFat::Cached_Entry(Longint Cl, Longint& Out) const {
     }
     Out = Cache[at];
     return true;
+}
+
+Longint TFat::Straight_Links(Longint Cl) const {
+    Longint e;
+    if (!Cached_Entry(Cl, e))
+        return 0;
+    Longint at = Cl - CacheFirst;
+    const Longint from = at;
+    while (at < CacheCount && Cache[at] == CacheFirst + at + 1)
+        ++at;
+    return at - from;
 }
 
 Longint TFat::Get_Entry_Uncached(Longint ThisCluster) const {
@@ -327,6 +364,24 @@ void TFat::Make_Related_Cluster_Classification(TClusterClassification* CC) const
         Get_Entries(lo, hi - lo + 1, block);
         for (Longint cl = lo; cl <= hi; ++cl) {
             Longint e = block[cl - lo];
+            if (e == cl + 1 && e <= std::min(LastCluster, CC->LastCluster)) {
+                // Most links go straight on: the clusters they reach become
+                // conts and no starts through the segment at once, as far as
+                // the links, the block and the segment go, and at most up to
+                // where the progress is told.
+                std::int64_t segEnd = 0;
+                Byte* at = CC->Segment_At(e, std::min(LastCluster, CC->LastCluster), segEnd);
+                const Longint stop = static_cast<Longint>(std::min<std::int64_t>(
+                    {std::int64_t{hi}, segEnd - 1, (std::int64_t{cl} + 999) / 1000 * 1000}));
+                Longint c = cl;
+                for (; c <= stop && block[c - lo] == c + 1; ++c, ++at)
+                    *at = static_cast<Byte>((*at & ~clFatStart) | clFatCont);
+                CC->BufferDirty = true;
+                cl = c - 1;
+                if (cl % 1000 == 0)
+                    Progress(Percentage(2, LastCluster, cl));
+                continue;
+            }
             if (e < 2 || e == cl || (e > LastCluster && e < FAT_EOC_FIRST)) {
                 CC->Classify(cl, clFatEnd | clFatStart | clFatCont, false);
             } else if (e >= FAT_EOC_FIRST) {
@@ -386,6 +441,23 @@ std::unique_ptr<TChain> TFat::Get_Chain(Longint Cl) const {
             // watch only sees that sooner, so the line names that count.
             Log("***621 counter exceeded: " + l2exts(LastCluster + 1));
             return nullptr;
+        }
+        // Most of a chain goes straight up: the clusters after cur whose
+        // entries link each to the next extend the last run at once. A loop
+        // has a link that does not go up by one, and each time round the
+        // watch sees the same clusters of it, so it still finds the loop.
+        if (e == cur + 1 && e <= LastCluster) {
+            const Longint n = Straight_Links(e);
+            if (n > 0) {
+                if (!cut && !chain->Extend_Last_Run(n))
+                    cut = true;
+                counter += n;
+                e += n;
+                if (counter > LastCluster) {
+                    Log("***621 counter exceeded: " + l2exts(LastCluster + 1));
+                    return nullptr;
+                }
+            }
         }
     }
     if (cut)
@@ -479,12 +551,25 @@ bool TFat::Equal(const TFat* F1, const TFat* F2) {
 }
 
 Longint TFat::Delete_Junk() {
+    // Where the tables live in memory, the two sets are plain bits there
+    // too: the passes ask them once or twice for every entry of the table.
+    if (Swap_In_Memory()) {
+        OBits currents, assigned;
+        if (currents.Make(LastCluster) && assigned.Make(LastCluster))
+            return Delete_Junk_With(currents, assigned);
+    }
     std::unique_ptr<TLongintSet> currents = TLongintSet::Create(LastCluster);
     std::unique_ptr<TLongintSet> assigned = TLongintSet::Create(LastCluster);
     if (!currents || !assigned) {
         Log("***ERROR: TFat.Delete_Junk: no swap stream for the cluster sets, FAT kept");
         return 0;
     }
+    return Delete_Junk_With(*currents, *assigned);
+}
+
+template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned) {
+    Set* currents = &Currents;
+    Set* assigned = &Assigned;
     Longint pass = 1;
     bool found;
     // The passes only read the table: it is taken a block at a time, from

@@ -127,6 +127,8 @@ private:
     explicit TFat(Longint ALastCluster) : LastCluster(ALastCluster) {}
     // A checked swap stream for the table (the program ends without one).
     bool Make_Stream();
+    // Delete_Junk with its two cluster sets (IsMember, SetMember).
+    template <class Set> Longint Delete_Junk_With(Set& Currents, Set& Assigned);
     // Bytes of the table.
     std::int64_t Table_Bytes() const { return 4 * (std::int64_t{LastCluster} + 1); }
     // Entries First..First + Count - 1 (inside the table, Count at most
@@ -138,6 +140,9 @@ private:
     // Entry Cl through the cached block; false when the block cannot be read
     // whole from the stream, which then answers as it would without it.
     bool Cached_Entry(Longint Cl, Longint& Out) const;
+    // How many entries from Cl on link each to the cluster after it, counted
+    // as far as the cached block that holds Cl reaches.
+    Longint Straight_Links(Longint Cl) const;
     // GetEntry for a cluster outside the cached block.
     Longint Get_Entry_Uncached(Longint ThisCluster) const;
 

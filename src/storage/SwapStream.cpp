@@ -84,6 +84,15 @@ std::unique_ptr<TStream> Get_Swap_Stream(Longint InitSize, Longint MaxSize) {
     return nullptr;
 }
 
+bool Swap_In_Memory() {
+    for (char c : StreamStrategy) {
+        const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (k == 'M' || k == 'F')
+            return k == 'M';
+    }
+    return false;
+}
+
 std::string Get_Stream_Strategy() {
     return StreamStrategy;
 }

@@ -16,6 +16,8 @@
 // flag and a Cancel button says why. InitSize, MaxSize: bytes.
 std::unique_ptr<TStream> Get_Swap_Stream(Longint InitSize, Longint MaxSize);
 
+// Whether the strategy puts the tables in heap memory: it names M before F.
+bool Swap_In_Memory();
 // The strategy: up to 4 letters, tried in order; "EF" at start-up.
 std::string Get_Stream_Strategy();
 // Stores NewStrat cut to 4 characters.

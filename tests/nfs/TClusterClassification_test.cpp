@@ -188,6 +188,8 @@ TEST_P(CcTest, PrintCountsEachBitFromCluster2On) {
     cc.SetClass(7, clDirCont | clAssigned);
     cc.SetClass(8, clAssigned);
     cc.SetClass(last, clFatEnd | clFatStart | clFatCont);
+    // A file's clusters, one class in words of eight and around them.
+    cc.Classify_Range(101, 1099, clAssigned | clFatCont);
     Host.Lines.clear();
     Host.Broadcasts.clear();
     cc.Print();
@@ -198,9 +200,9 @@ TEST_P(CcTest, PrintCountsEachBitFromCluster2On) {
                               "    Signature file starts:    0",
                               "    Fat ends:                 1",
                               "    Fat starts:               1",
-                              "    Fat conts:                1",
+                              "    Fat conts:                1000",
                               "    Scattered dir file starts:0",
-                              "    Assigned:                 2",
+                              "    Assigned:                 1001",
                           }));
     std::vector<std::intptr_t> progress;
     for (const auto& b : Host.Broadcasts) {

@@ -12,6 +12,7 @@
 #include "nfs/TFat.h"
 #include "storage/SwapStream.h"
 #include "support/TTestHost.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -128,7 +129,19 @@ TEST_F(TFatBlocksTest, UsageAndClassificationCountEveryBlock) {
     // A small segment, so that the classification changes segments within
     // a block of entries too.
     TClusterClassification cc(LAST, 512);
+    Host.Broadcasts.clear();
     f->Make_Related_Cluster_Classification(&cc);
+    // Told at every thousandth cluster, in both walks.
+    std::vector<std::intptr_t> progress, wantProgress;
+    for (const auto& b : Host.Broadcasts)
+        if (b.Command == cmChangeRecoveryProgress)
+            progress.push_back(reinterpret_cast<std::intptr_t>(b.InfoPtr));
+    for (int walk = 0; walk < 2; ++walk) {
+        for (Longint t = 1000; t <= LAST; t += 1000)
+            wantProgress.push_back(Percentage(2, LAST, t));
+        wantProgress.push_back(-1);
+    }
+    EXPECT_EQ(progress, wantProgress);
     std::vector<Byte> want(LAST + 1, 0);
     for (Longint c = 2; c <= LAST; ++c)
         want[c] |= clFatStart;

@@ -311,6 +311,86 @@ TEST_F(TFatTest, GetChainOfALoopInALargeFatGivesNoChain) {
     }
 }
 
+// Chains of long straight runs, across the blocks the table is read in, that
+// jump, end, leave the table or loop back into a run: each gives what a walk
+// link by link gives.
+TEST_F(TFatTest, GetChainFollowsEveryLinkOfLongRuns) {
+    std::mt19937 rnd(20261222);
+    auto any = [&](Longint Lo, Longint Hi) {
+        return std::uniform_int_distribution<Longint>(Lo, Hi)(rnd);
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Longint last = std::vector<Longint>{255, 1000, 5000}[round % 3];
+        std::vector<Longint> e(static_cast<std::size_t>(last) + 1, FAT_FREE);
+        const Longint start = any(2, last);
+        Longint at = start;
+        for (int jumps = static_cast<int>(any(0, 6)); jumps >= 0 && e[at] == FAT_FREE; --jumps) {
+            // A run up to the next multiple of 128, often, so that runs end
+            // where a block does.
+            Longint len = any(0, 3) == 0 ? 128 - at % 128 : any(1, 400);
+            for (; len > 1 && at < last && e[at + 1] == FAT_FREE; --len, ++at)
+                e[at] = at + 1;
+            if (jumps > 0) {
+                // Often over one cluster only, as a file written around
+                // another one goes.
+                const Longint next = any(0, 1) == 0 ? std::min(at + 2, last) : any(2, last);
+                e[at] = next;
+                at = next;
+                continue;
+            }
+            switch (any(0, 4)) {
+            case 0:
+                e[at] = FAT_CLOSED_END;
+                break;
+            case 1:
+                e[at] = FAT_OPEN_END;
+                break;
+            case 2:
+                e[at] = at == last ? last + 1 : any(2, at);
+                break; // beyond, or back
+            case 3:
+                e[at] = any(2, last);
+                break;
+            default:
+                break; // left free: the chain ends open there
+            }
+        }
+        // Link by link.
+        std::vector<Longint> want;
+        std::vector<bool> seen(static_cast<std::size_t>(last) + 1);
+        bool loops = false;
+        Longint link = e[start];
+        if (link >= 2) {
+            want.push_back(start);
+            seen[start] = true;
+            for (; link >= 2 && link <= last; link = e[link]) {
+                if (seen[link]) {
+                    loops = true;
+                    break;
+                }
+                seen[link] = true;
+                want.push_back(link);
+            }
+        }
+        REntries entries;
+        for (Longint w = 2; w <= last; ++w)
+            if (e[w] != FAT_FREE)
+                entries.push_back({w, e[w]});
+        auto f = Fat_With(last, entries);
+        Host.Lines.clear();
+        std::unique_ptr<TChain> c = f->Get_Chain(start);
+        EXPECT_EQ(Host.Logged("***621 counter exceeded: " + l2exts(last + 1)), loops);
+        if (loops || want.empty()) {
+            EXPECT_EQ(c, nullptr);
+            continue;
+        }
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(Clusters_Of(*c), want);
+        EXPECT_EQ(c->Complete, link == FAT_CLOSED_END);
+    }
+}
+
 TEST_F(TFatTest, GetChainOfMoreRunsThanAChainHolds) {
     // Every second cluster: each one a run of its own.
     const Longint last = 2 * (CHAIN_MAX_RUNS + 10);
@@ -640,64 +720,75 @@ RJunkReference Delete_Junk_Cluster_By_Cluster(std::vector<Longint> E) {
 // cluster by cluster does, also where a pass that could find nothing is
 // spared.
 TEST_F(TFatTest, DeleteJunkDoesWhatPassAfterPassDoes) {
-    std::mt19937 rnd(20261221);
-    for (int round = 0; round < 300; ++round) {
-        const Longint last = std::vector<Longint>{10, 999, 1000, 2047, 3001}[round % 5];
-        std::vector<Longint> e(static_cast<std::size_t>(last) + 1, FAT_FREE);
-        auto any = [&](Longint Lo, Longint Hi) {
-            return std::uniform_int_distribution<Longint>(Lo, Hi)(rnd);
-        };
-        // Rounds of a kind: clean tables of chains going up only, then
-        // chains going down too, then junk and loops on top.
-        const int kind = round % 3;
-        for (int c = 0, chains = static_cast<int>(any(1, 12)); c < chains; ++c) {
-            Longint at = any(2, last);
-            for (Longint n = any(1, 40); n > 1; --n) {
-                const Longint next = kind == 0 ? at + 1 : any(2, last);
-                if (next > last || e[at] != FAT_FREE)
-                    break;
-                e[at] = next;
-                at = next;
+    // The cluster sets in memory, and in swap streams of temporary files.
+    TScratchDir dir;
+    ASSERT_FALSE(dir.Path.empty());
+    struct OTempDir {
+        std::string Saved = Get_Temp_Dir();
+        ~OTempDir() { Set_Temp_Dir(Saved); }
+    } savedDir;
+    Set_Temp_Dir(dir.Path);
+    for (const char* strategy : {"M", "F"}) {
+        Set_Stream_Strategy(strategy);
+        std::mt19937 rnd(20261221);
+        for (int round = 0; round < 300; ++round) {
+            const Longint last = std::vector<Longint>{10, 999, 1000, 2047, 3001}[round % 5];
+            std::vector<Longint> e(static_cast<std::size_t>(last) + 1, FAT_FREE);
+            auto any = [&](Longint Lo, Longint Hi) {
+                return std::uniform_int_distribution<Longint>(Lo, Hi)(rnd);
+            };
+            // Rounds of a kind: clean tables of chains going up only, then
+            // chains going down too, then junk and loops on top.
+            const int kind = round % 3;
+            for (int c = 0, chains = static_cast<int>(any(1, 12)); c < chains; ++c) {
+                Longint at = any(2, last);
+                for (Longint n = any(1, 40); n > 1; --n) {
+                    const Longint next = kind == 0 ? at + 1 : any(2, last);
+                    if (next > last || e[at] != FAT_FREE)
+                        break;
+                    e[at] = next;
+                    at = next;
+                }
+                if (e[at] == FAT_FREE && any(0, 9) > 0)
+                    e[at] = any(FAT_EOC_FIRST, FAT_EOC_LAST);
             }
-            if (e[at] == FAT_FREE && any(0, 9) > 0)
-                e[at] = any(FAT_EOC_FIRST, FAT_EOC_LAST);
-        }
-        if (kind == 2)
-            for (Longint j = any(0, last / 4); j > 0; --j) {
-                const Longint w = any(2, last);
-                if (e[w] == FAT_FREE)
-                    e[w] = any(0, 3) == 0 ? w : any(1, last + 5);
+            if (kind == 2)
+                for (Longint j = any(0, last / 4); j > 0; --j) {
+                    const Longint w = any(2, last);
+                    if (e[w] == FAT_FREE)
+                        e[w] = any(0, 3) == 0 ? w : any(1, last + 5);
+                }
+            SCOPED_TRACE(std::string(strategy) + " round " + std::to_string(round));
+            REntries before;
+            for (Longint w = 2; w <= last; ++w)
+                if (e[w] != FAT_FREE)
+                    before.push_back({w, e[w]});
+            const RJunkReference want = Delete_Junk_Cluster_By_Cluster(e);
+            Host.Lines.clear();
+            Host.Broadcasts.clear();
+            auto f = Fat_With(last, before);
+            Host.Lines.clear();
+            Host.Broadcasts.clear();
+            ASSERT_EQ(f->Delete_Junk(), want.Deleted);
+            std::vector<Longint> got = Entries_Of(*f);
+            for (Longint w = 0; w < 2; ++w)
+                got[w] = want.Entries[w];
+            ASSERT_EQ(got, want.Entries);
+            std::vector<std::string> lines;
+            std::vector<Longint> progress;
+            for (int p = 1; p <= want.Passes; ++p) {
+                lines.push_back("Junk deletion pass " + std::to_string(p) + "...");
+                for (Longint t = last - last % 1000; t >= 2; t -= 1000)
+                    progress.push_back(Percentage(2, last, last + 2 - t));
             }
-        SCOPED_TRACE("round " + std::to_string(round));
-        REntries before;
-        for (Longint w = 2; w <= last; ++w)
-            if (e[w] != FAT_FREE)
-                before.push_back({w, e[w]});
-        const RJunkReference want = Delete_Junk_Cluster_By_Cluster(e);
-        Host.Lines.clear();
-        Host.Broadcasts.clear();
-        auto f = Fat_With(last, before);
-        Host.Lines.clear();
-        Host.Broadcasts.clear();
-        ASSERT_EQ(f->Delete_Junk(), want.Deleted);
-        std::vector<Longint> got = Entries_Of(*f);
-        for (Longint w = 0; w < 2; ++w)
-            got[w] = want.Entries[w];
-        ASSERT_EQ(got, want.Entries);
-        std::vector<std::string> lines;
-        std::vector<Longint> progress;
-        for (int p = 1; p <= want.Passes; ++p) {
-            lines.push_back("Junk deletion pass " + std::to_string(p) + "...");
-            for (Longint t = last - last % 1000; t >= 2; t -= 1000)
-                progress.push_back(Percentage(2, last, last + 2 - t));
+            progress.push_back(-1);
+            lines.push_back("Modifying FAT...");
+            for (Longint t = 100; t <= last; t += 100)
+                progress.push_back(Percentage(2, last, t));
+            progress.push_back(-1);
+            ASSERT_EQ(Host.Lines, lines);
+            ASSERT_EQ(Progress_Values(), progress);
         }
-        progress.push_back(-1);
-        lines.push_back("Modifying FAT...");
-        for (Longint t = 100; t <= last; t += 100)
-            progress.push_back(Percentage(2, last, t));
-        progress.push_back(-1);
-        ASSERT_EQ(Host.Lines, lines);
-        ASSERT_EQ(Progress_Values(), progress);
     }
 }
 
