@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "drive/CopyOutcome.h"
+#include "drive/TEvaluationAhead.h"
 #include "drive/TNumberStatistic.h"
 #include "nfs/TDir.h"
 #include "nfs/TFat.h"
@@ -309,6 +310,9 @@ public:
     // nullptr and returns at once. /RST loads the two classification
     // snapshots, /KEEP saves them. The disk is only read.
     void Collect_Cluster();
+    // Begins EarlyAhead for the geometry just found, where the disk allows
+    // (TEvaluationAhead::Start, early).
+    void Start_Early_Evaluation();
     // "cc.rst" and "cc_fr.rst" in the current directory: Nfs's classification
     // after the first evaluation and after the FAT scan, as one stream
     // object. Loading replaces Nfs->CC; a missing or unreadable file leaves
@@ -446,6 +450,10 @@ public:
     Integer Drive = 0;
     Longint TotalSectors = 0;
     std::unique_ptr<TPhysicalDrive> PhysDrive;
+    // The first evaluation, begun from the cache as soon as a geometry is
+    // found (it reads PhysDrive, so it goes first): the collection takes it
+    // over where the geometry still holds.
+    std::unique_ptr<TEvaluationAhead> EarlyAhead;
     RCluster Cluster;
     RFatIdent FatIdent;
     std::unique_ptr<TSortedLongIntColl> FatSignatures;

@@ -105,6 +105,14 @@ bool TDriveHandler::Poll_Cancel() {
     return CancelAsked;
 }
 
+void TDriveHandler::Start_Early_Evaluation() {
+    EarlyAhead.reset();
+    if (PhysDrive != nullptr && !Maint_Rst)
+        EarlyAhead = TEvaluationAhead::Start(*PhysDrive, Cluster.Size, Cluster.StartSektor,
+                                             FIRST_EVALUATED_CLUSTER, Cluster.Last,
+                                             Get_First_Evaluation_Settings(), true);
+}
+
 void TDriveHandler::Collect_Cluster() {
     CancelAsked = false;
     auto chkCancel = [this]() {
@@ -203,6 +211,7 @@ void TDriveHandler::Collect_Cluster() {
     Status(STATUS_CLASSIFICATION_CLUSTER);
     bool evaluate = true;
     if (Maint_Rst) {
+        EarlyAhead.reset();
         Load_ClusterClassification();
         evaluate = !snapshotFits("cc.rst");
         if (evaluate)
@@ -213,11 +222,17 @@ void TDriveHandler::Collect_Cluster() {
         const Longint last = Cluster.Last;
         // Read and judged ahead by other threads where the disk allows it;
         // whatever is told or kept is done here, in cluster order.
-        std::unique_ptr<TEvaluationAhead> ahead =
-            PhysDrive != nullptr && BufSize >= SECTOR_SIZE
-                ? TEvaluationAhead::Start(*PhysDrive, Cluster.Size, Cluster.StartSektor,
-                                          FIRST_EVALUATED_CLUSTER, last, settings)
-                : nullptr;
+        const bool canAhead = PhysDrive != nullptr && BufSize >= SECTOR_SIZE;
+        std::unique_ptr<TEvaluationAhead> ahead = std::move(EarlyAhead);
+        if (ahead != nullptr &&
+            (!canAhead || PhysDrive->Get_Error_Class() >= PD_CLASS_ERROR ||
+             !ahead->Serves(Cluster.Size, Cluster.StartSektor, FIRST_EVALUATED_CLUSTER, settings)))
+            ahead.reset();
+        if (ahead != nullptr)
+            ahead->Go();
+        else if (canAhead)
+            ahead = TEvaluationAhead::Start(*PhysDrive, Cluster.Size, Cluster.StartSektor,
+                                            FIRST_EVALUATED_CLUSTER, last, settings);
         // Else one sector per cluster, in ascending order, so the sector
         // source serves small clusters from the chunk it has just read;
         // judged where it lies in the chunk, since nothing keeps it.
@@ -242,6 +257,7 @@ void TDriveHandler::Collect_Cluster() {
         }
         Progress(-1);
     }
+    EarlyAhead.reset();
     if (Maint_Keep)
         Save_ClusterClassification();
     dump("First evaluation showed:");

@@ -66,6 +66,7 @@ void TDriveHandler::Identify() {
     while (Identify_ClusterSize(stack, thisSektor)) {
         if (thisSektor >= TotalSectors)
             break;
+        Start_Early_Evaluation();
         Read_Hvz();
         if (Anwendung->Get_Rec_Options(opRecWithoutFat))
             NoFat();
@@ -88,6 +89,7 @@ void TDriveHandler::Identify() {
     // A candidate the user asked to search past was rejected: when the new
     // search ends without another one, nothing identified stays behind.
     if (!accepted) {
+        EarlyAhead.reset();
         Cluster = RCluster{};
         FatIdent = RFatIdent{};
         Clear_Fat();

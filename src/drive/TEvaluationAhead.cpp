@@ -26,6 +26,11 @@ constexpr unsigned MAX_WORKERS = 8;
 // The buffers are had only with this many times their size free, so that
 // what the collection itself needs later never comes short of them.
 constexpr std::int64_t MEMORY_MARGIN = 8;
+// Blocks judged ahead at most: enough for the workers to judge the whole
+// of a volume of a few GiB from the cache while the identification still
+// reads and weighs the FAT, at a few KiB each, of which the sectors of the
+// directory starts are mostly never touched.
+constexpr std::size_t MAX_SLOTS = 4096;
 
 // Looks at a block's slot before the loop sleeps for it: about a tenth of
 // a millisecond.
@@ -53,7 +58,7 @@ unsigned Usable_Cores() {
 
 std::unique_ptr<TEvaluationAhead>
 TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Longint StartSektor,
-                        Longint First, Longint Last, const RFirstEvaluation& Settings) {
+                        Longint First, Longint Last, const RFirstEvaluation& Settings, bool Early) {
     const unsigned cores = Usable_Cores();
     if (Trace || cores < 2 || ClusterSectors <= 0 || Drive.ChunkSize <= 0 || First > Last ||
         Drive.Get_Error_Class() >= PD_CLASS_ERROR || !Drive.Can_Read_Shared())
@@ -82,23 +87,35 @@ TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Lon
         (a->Sparse ? a->ChunkSectors : a->PerBlock * a->Sectors + 2 * a->ChunkSectors) *
         SECTOR_SIZE;
     const unsigned workers = std::min(cores - 1, MAX_WORKERS);
-    // Room for each worker to be a block ahead of the others, twice over.
-    const std::size_t slots = 2 * workers + 2;
-    const std::int64_t bytes = static_cast<std::int64_t>(workers) * dataBytes +
-                               static_cast<std::int64_t>(slots) * a->PerBlock * (1 + SECTOR_SIZE);
-    if (bytes * MEMORY_MARGIN > MemAvail())
+    // At least room for each worker to be a block ahead of the others,
+    // twice over; as many more as the volume has blocks and the heap room.
+    const std::size_t fewest = 2 * workers + 2;
+    const std::int64_t slotBytes = a->PerBlock + DIRS_KEPT * (SECTOR_SIZE + 4) + sizeof(RSlot);
+    auto bytesFor = [&](std::size_t Slots) {
+        return static_cast<std::int64_t>(workers) * dataBytes +
+               static_cast<std::int64_t>(Slots) * slotBytes;
+    };
+    std::size_t slots =
+        std::max(fewest, static_cast<std::size_t>(std::min<std::int64_t>(a->Blocks, MAX_SLOTS)));
+    while (slots > fewest && bytesFor(slots) * MEMORY_MARGIN > MemAvail())
+        slots = std::max(fewest, slots / 2);
+    if (bytesFor(slots) * MEMORY_MARGIN > MemAvail())
         return nullptr;
     a->Slots.reset(new (std::nothrow) RSlot[slots]);
-    if (a->Slots == nullptr)
+    a->ClassPool.reset(new (std::nothrow) Byte[slots * static_cast<std::size_t>(a->PerBlock)]);
+    a->DirPool.reset(new (std::nothrow) Byte[slots * DIRS_KEPT * SECTOR_SIZE]);
+    a->DirAtPool.reset(new (std::nothrow) std::int32_t[slots * DIRS_KEPT]);
+    if (a->Slots == nullptr || a->ClassPool == nullptr || a->DirPool == nullptr ||
+        a->DirAtPool == nullptr)
         return nullptr;
     a->SlotCount = slots;
     for (std::size_t k = 0; k < slots; ++k) {
         RSlot& s = a->Slots[k];
-        s.Classes.reset(new (std::nothrow) Byte[static_cast<std::size_t>(a->PerBlock)]);
-        s.Dirs.reset(new (std::nothrow) Byte[static_cast<std::size_t>(a->PerBlock * SECTOR_SIZE)]);
-        if (s.Classes == nullptr || s.Dirs == nullptr)
-            return nullptr;
+        s.Classes = a->ClassPool.get() + k * static_cast<std::size_t>(a->PerBlock);
+        s.Dirs = a->DirPool.get() + k * DIRS_KEPT * SECTOR_SIZE;
+        s.DirAt = a->DirAtPool.get() + k * DIRS_KEPT;
     }
+    a->CachedOnly = Early;
     for (unsigned w = 0; w < workers; ++w) {
         a->Buffers.emplace_back(new (std::nothrow) Byte[static_cast<std::size_t>(dataBytes)]);
         if (a->Buffers.back() == nullptr)
@@ -133,6 +150,20 @@ TEvaluationAhead::~TEvaluationAhead() {
     SlotFree.notify_all();
     for (std::thread& t : Workers)
         t.join();
+}
+
+bool TEvaluationAhead::Serves(Longint ClusterSectors, Longint StartSektor, Longint AFirst,
+                              const RFirstEvaluation& ASettings) const {
+    return !Trace && ClusterSectors == Sectors && StartSektor == Start_Sektor && AFirst == First &&
+           ASettings.ThisYear == Settings.ThisYear && ASettings.Acceptance == Settings.Acceptance;
+}
+
+void TEvaluationAhead::Go() {
+    {
+        std::lock_guard<std::mutex> l(Lock);
+        CachedOnly = false;
+    }
+    SlotFree.notify_all();
 }
 
 bool TEvaluationAhead::Next_Block(Longint Cl) {
@@ -180,8 +211,10 @@ bool TEvaluationAhead::Next_Block(Longint Cl) {
     CurFirst = Block_First(CurBlock);
     CurEnd = Block_End(CurBlock);
     CurOk = s.Block.load(std::memory_order_acquire) == CurBlock && s.Ok;
-    CurClasses = s.Classes.get();
-    CurDirs = s.Dirs.get();
+    CurClasses = s.Classes;
+    CurDirs = s.Dirs;
+    CurDirAt = s.DirAt;
+    CurDirCount = s.DirCount;
     return true;
 }
 
@@ -201,8 +234,19 @@ void TEvaluationAhead::Work(Byte* Data) {
             return;
         const std::int64_t b = NextToRead++;
         RSlot& s = Slots[static_cast<std::size_t>(b) % SlotCount];
+        const bool cached = CachedOnly;
         l.unlock();
-        const int err = Judge_Block(b, Data, s);
+        int err = Judge_Block(b, Data, s, cached);
+        if (cached && err == EAGAIN) {
+            // Not in the cache: read from the disk once the identification
+            // no longer does.
+            l.lock();
+            SlotFree.wait(l, [&] { return Stop || !CachedOnly; });
+            if (Stop)
+                return;
+            l.unlock();
+            err = Judge_Block(b, Data, s, false);
+        }
         l.lock();
         s.Ok = err == 0;
         s.Block.store(b, std::memory_order_release);
@@ -221,22 +265,30 @@ void TEvaluationAhead::Chunk_Of(std::int64_t Sek, std::int64_t& FirstSec,
     Count = std::min(ChunkSectors, DriveLast - FirstSec + 1);
 }
 
-int TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S) {
+int TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S, bool Cached) {
     const std::int64_t first = Block_First(B), end = Block_End(B);
     auto sek = [&](std::int64_t Cl) { return Sectors * Cl + Start_Sektor; };
+    S.DirCount = 0;
     auto judge = [&](std::int64_t Cl, const Byte* Sector) {
         const std::int64_t i = Cl - first;
         const Byte v = First_Evaluation(Sector, Settings);
         S.Classes[i] = v;
-        if ((v & clDirStart) != 0)
-            std::memcpy(S.Dirs.get() + i * SECTOR_SIZE, Sector, SECTOR_SIZE);
+        if ((v & clDirStart) != 0 && S.DirCount < DIRS_KEPT) {
+            std::memcpy(S.Dirs + static_cast<std::ptrdiff_t>(S.DirCount) * SECTOR_SIZE, Sector,
+                        SECTOR_SIZE);
+            S.DirAt[S.DirCount++] = static_cast<std::int32_t>(i);
+        }
+    };
+    auto read = [&](std::int64_t At, std::int64_t Count) {
+        return Cached
+                   ? Drive.Read_Cached(static_cast<Longint>(At), static_cast<Longint>(Count), Data)
+                   : Drive.Read_Shared(static_cast<Longint>(At), static_cast<Longint>(Count), Data);
     };
     std::int64_t at, count;
     if (Sparse) {
         for (std::int64_t cl = first; cl < end; ++cl) {
             Chunk_Of(sek(cl), at, count);
-            if (const int err =
-                    Drive.Read_Shared(static_cast<Longint>(at), static_cast<Longint>(count), Data))
+            if (const int err = read(at, count))
                 return err;
             judge(cl, Data + (sek(cl) - at) * SECTOR_SIZE);
         }
@@ -245,8 +297,7 @@ int TEvaluationAhead::Judge_Block(std::int64_t B, Byte* Data, RSlot& S) {
     std::int64_t lastAt, lastCount;
     Chunk_Of(sek(first), at, count);
     Chunk_Of(sek(end - 1), lastAt, lastCount);
-    if (const int err = Drive.Read_Shared(static_cast<Longint>(at),
-                                          static_cast<Longint>(lastAt + lastCount - at), Data))
+    if (const int err = read(at, lastAt + lastCount - at))
         return err;
     for (std::int64_t cl = first; cl < end; ++cl)
         judge(cl, Data + (sek(cl) - at) * SECTOR_SIZE);

@@ -33,10 +33,21 @@ public:
     // core, with Trace (its log lines belong to the loop), or when the
     // buffers cannot be had with room to spare. Drive must outlive the
     // object and stay unchanged, apart from its chunk buffer, while it runs.
-    static std::unique_ptr<TEvaluationAhead> Start(const TPhysicalDrive& Drive,
-                                                   Longint ClusterSectors, Longint StartSektor,
-                                                   Longint First, Longint Last,
-                                                   const RFirstEvaluation& Settings);
+    //
+    // Early: started before the collection is sure to come (during the
+    // identification, whose own reads must not wait for these): until Go,
+    // a block is read only where the system's cache holds it, and a worker
+    // whose block is not there waits for Go to read it.
+    static std::unique_ptr<TEvaluationAhead>
+    Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Longint StartSektor, Longint First,
+          Longint Last, const RFirstEvaluation& Settings, bool Early = false);
+    // Whether this is what Start would begin now for the same clusters from
+    // First on (their last may have moved: the loop reads the clusters
+    // beyond those judged ahead itself).
+    bool Serves(Longint ClusterSectors, Longint StartSektor, Longint AFirst,
+                const RFirstEvaluation& ASettings) const;
+    // Lets an early start read as any other.
+    void Go();
     // Stops the workers and waits for them.
     ~TEvaluationAhead();
     TEvaluationAhead(const TEvaluationAhead&) = delete;
@@ -54,8 +65,7 @@ public:
             return false;
         const std::int64_t i = Cl - CurFirst;
         V = CurClasses[i];
-        Sector = CurDirs + i * SECTOR_SIZE;
-        return true;
+        return (V & clDirStart) == 0 || Dir_Sector(static_cast<std::int32_t>(i), Sector);
     }
 
 private:
@@ -67,9 +77,26 @@ private:
         // by the loop without it while it waits a moment before it sleeps.
         std::atomic<std::int64_t> Block{-1};
         bool Ok = false;
-        std::unique_ptr<Byte[]> Classes; // one per cluster
-        std::unique_ptr<Byte[]> Dirs;    // first sector of each clDirStart cluster, at its place
+        Byte* Classes = nullptr; // one per cluster
+        // The first sectors of the block's first DIRS_KEPT clDirStart
+        // clusters, and those clusters' places in the block; the loop reads
+        // any further one itself.
+        Byte* Dirs = nullptr;
+        std::int32_t* DirAt = nullptr;
+        int DirCount = 0;
     };
+    static constexpr int DIRS_KEPT = 8;
+
+    // The first sector of the clDirStart cluster at place I of the current
+    // block, where the block kept it.
+    bool Dir_Sector(std::int32_t I, const Byte*& Sector) const {
+        for (int k = 0; k < CurDirCount; ++k)
+            if (CurDirAt[k] == I) {
+                Sector = CurDirs + static_cast<std::ptrdiff_t>(k) * SECTOR_SIZE;
+                return true;
+            }
+        return false;
+    }
 
     TEvaluationAhead(const TPhysicalDrive& Drive, const RFirstEvaluation& Settings)
         : Drive(Drive), Settings(Settings) {}
@@ -79,7 +106,7 @@ private:
     void Work(Byte* Data);
     // Reads block B into Data and judges it into S: 0, or the errno value of
     // the read that failed.
-    int Judge_Block(std::int64_t B, Byte* Data, RSlot& S);
+    int Judge_Block(std::int64_t B, Byte* Data, RSlot& S, bool Cached);
     std::int64_t Block_First(std::int64_t B) const { return First + B * PerBlock; }
     std::int64_t Block_End(std::int64_t B) const {
         return std::min(Block_First(B) + PerBlock, Last + 1);
@@ -101,6 +128,8 @@ private:
     std::int64_t PerBlock = 0, Blocks = 0;
     std::unique_ptr<RSlot[]> Slots;
     std::size_t SlotCount = 0;
+    std::unique_ptr<Byte[]> ClassPool, DirPool; // the slots' classes and sectors
+    std::unique_ptr<std::int32_t[]> DirAtPool;
     std::vector<std::unique_ptr<Byte[]>> Buffers; // one per worker
     std::vector<std::thread> Workers;
 
@@ -117,6 +146,8 @@ private:
     // each bad sector, and the loop reads whatever the workers could not
     // again, so no block is read ahead from then on.
     bool DiskFailed = false;
+    // Started early and not yet let go: only what the cache holds is read.
+    bool CachedOnly = false;
 
     // The loop's current block.
     std::int64_t CurBlock = -1;
@@ -124,4 +155,6 @@ private:
     bool CurOk = false;
     const Byte* CurClasses = nullptr;
     const Byte* CurDirs = nullptr;
+    const std::int32_t* CurDirAt = nullptr;
+    int CurDirCount = 0;
 };

@@ -35,6 +35,9 @@ public:
     int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
         return Touches_Hole(Offset, Bytes) ? ENODATA : Inner->Read_Shared(Buf, Offset, Bytes);
     }
+    int Read_Cached(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        return Touches_Hole(Offset, Bytes) ? ENODATA : Inner->Read_Cached(Buf, Offset, Bytes);
+    }
     std::int64_t Size_Bytes() override { return Inner->Size_Bytes(); }
     bool Known_Unreadable(std::int64_t Sector, std::string& Note) override {
         const auto& all = Bad->All();

@@ -78,6 +78,15 @@ int TPhysicalDrive::Read_Shared(Longint First, Longint Count, Byte* Out) const {
                                static_cast<std::size_t>(Count) * SECTOR_SIZE);
 }
 
+int TPhysicalDrive::Read_Cached(Longint First, Longint Count, Byte* Out) const {
+    if (Reader == nullptr)
+        return ENOTSUP;
+    if (!Holds(First, Count))
+        return EINVAL;
+    return Reader->Read_Cached(Out, std::int64_t{First} * SECTOR_SIZE,
+                               static_cast<std::size_t>(Count) * SECTOR_SIZE);
+}
+
 bool TPhysicalDrive::Get_Chunk(Longint Cnk) {
     if (Get_Error_Class() >= PD_CLASS_ERROR)
         return false;

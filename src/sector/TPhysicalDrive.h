@@ -49,6 +49,9 @@ public:
     // (TSectorReader::Read_Shared; EINVAL outside the range, ENOTSUP where
     // the reader cannot share itself), Out undefined then.
     int Read_Shared(Longint First, Longint Count, Byte* Out) const;
+    // Read_Shared where it needs no wait for the disk; EAGAIN where it would
+    // (TSectorReader::Read_Cached).
+    int Read_Cached(Longint First, Longint Count, Byte* Out) const;
     // Whether Read_Shared can read at all: the reader shares itself.
     bool Can_Read_Shared() const {
         return Reader != nullptr && Reader->Read_Shared(nullptr, 0, 0) == 0;

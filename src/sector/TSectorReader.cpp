@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "util/DiskGuard.h"
@@ -35,6 +36,28 @@ public:
 
     int Read_Shared(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
         return Offset < 0 ? EINVAL : Read_Direct(Buf, Offset, Bytes);
+    }
+
+    int Read_Cached(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        if (Offset < 0)
+            return EINVAL;
+        auto* p = static_cast<char*>(Buf);
+        while (Bytes > 0) {
+            iovec v{p, Bytes};
+            ssize_t n = preadv2(Fd, &v, 1, static_cast<off_t>(Offset), RWF_NOWAIT);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                // A system or file system that cannot tell cannot serve it.
+                return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? EAGAIN : errno;
+            }
+            if (n == 0)
+                return EIO;
+            p += n;
+            Offset += n;
+            Bytes -= static_cast<std::size_t>(n);
+        }
+        return 0;
     }
 
     const void* View_At(std::int64_t Offset, std::size_t Bytes) override {

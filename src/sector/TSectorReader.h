@@ -26,6 +26,12 @@ public:
     virtual int Read_Shared(void* /*Buf*/, std::int64_t /*Offset*/, std::size_t /*Bytes*/) {
         return ENOTSUP;
     }
+    // Reads as Read_Shared does where that needs no wait for the disk: the
+    // bytes are all in the system's cache. EAGAIN where they are not, or
+    // where the reader cannot tell.
+    virtual int Read_Cached(void* /*Buf*/, std::int64_t /*Offset*/, std::size_t /*Bytes*/) {
+        return EAGAIN;
+    }
     // Size of the source in bytes.
     virtual std::int64_t Size_Bytes() = 0;
     // Whether sector Sector (512 bytes) is known not to read, without a

@@ -26,6 +26,9 @@ namespace {
 // Where the unreadable sectors come from: none, holes of a rescue image
 // (known without a read), or the disk itself.
 enum class OBad { None, Holes, Disk };
+// What the system's cache holds while the identification runs: nothing,
+// or two megabytes of every three.
+enum class OCache { None, Some };
 
 // The image's reader, with or without the shared reads of the threads, with
 // or without unreadable sectors (a read that touches one fails whole), and
@@ -39,8 +42,8 @@ public:
         std::atomic<int> SharedAfterFailure{0};
     };
     OImageReader(std::unique_ptr<TSectorReader> Inner, bool Shared, OBad Bad, bool Cut,
-                 RCounts& Counts)
-        : Inner(std::move(Inner)), Shared(Shared), Bad(Bad), Counts(Counts) {
+                 OCache Cache, RCounts& Counts)
+        : Inner(std::move(Inner)), Shared(Shared), Bad(Bad), Cache(Cache), Counts(Counts) {
         Size = this->Inner->Size_Bytes();
         if (Cut)
             Size = Size * 3 / 4 / 512 * 512;
@@ -61,6 +64,11 @@ public:
         }
         return Inner->Read_Shared(Buf, Offset, Bytes);
     }
+    int Read_Cached(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
+        if (Cache == OCache::None || Offset / (1 << 20) % 3 == 0)
+            return EAGAIN;
+        return Read_Shared(Buf, Offset, Bytes);
+    }
     std::int64_t Size_Bytes() override { return Size; }
 
 private:
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<TSectorReader> Inner;
     bool Shared;
     OBad Bad;
+    OCache Cache;
     RCounts& Counts;
     std::int64_t Size;
 };
@@ -88,8 +97,10 @@ struct OAheadRun {
     bool Collected = false;
 };
 
+// Identify, then collect; Moved: the data area moved by a sector between
+// the two, as a user may correct it.
 OAheadRun Collect(const std::string& Path, bool Shared, OBad Bad, bool Cut = false,
-                  int CancelAfter = -1) {
+                  int CancelAfter = -1, OCache Cache = OCache::Some, bool Moved = false) {
     Register_Collection_Types();
     // Tables in memory: a temporary file's name would differ in the log.
     const std::string savedStrategy = Get_Stream_Strategy();
@@ -100,12 +111,14 @@ OAheadRun Collect(const std::string& Path, bool Shared, OBad Bad, bool Cut = fal
     FILE* null = std::fopen("/dev/null", "w");
     int err = 0;
     OImageReader::RCounts counts;
-    auto reader =
-        std::make_unique<OImageReader>(Open_Sector_Reader(Path, err), Shared, Bad, Cut, counts);
+    auto reader = std::make_unique<OImageReader>(Open_Sector_Reader(Path, err), Shared, Bad, Cut,
+                                                 Cache, counts);
     auto d = Image_Handler(Path, null, std::move(reader));
     if (d != nullptr) {
         d->Identify();
         if (d->Is_Identified()) {
+            if (Moved)
+                ++d->Cluster.StartSektor;
             host.CancelAfter = CancelAfter;
             d->Collect_Cluster();
         }
@@ -147,25 +160,37 @@ TEST(TEvaluationAhead, TheCollectionTellsAndKeepsWhatItDoesReadingEachClusterIts
         const char* Damage;
         OBad Bad;
         bool Cut; // the image ends in the middle of its data area
+        OCache Cache = OCache::Some;
+        bool Moved = false; // the data area moved after the identification
     } cases[] = {
-        {1, "fats", OBad::None, false},  {1, "fat1", OBad::Holes, false},
-        {1, "fats", OBad::Disk, false},  {8, "fats", OBad::Holes, false},
-        {8, "fat1", OBad::None, true},   {64, "fats", OBad::None, false},
-        {64, "fat1", OBad::Holes, true}, {64, "fats", OBad::Disk, true},
+        {1, "fats", OBad::None, false},
+        {1, "fat1", OBad::Holes, false},
+        {1, "fats", OBad::Disk, false},
+        {1, "fat1", OBad::None, false, OCache::None},
+        {1, "fats", OBad::Holes, false, OCache::Some, true},
+        {8, "fats", OBad::Holes, false},
+        {8, "fat1", OBad::None, true},
+        {8, "fat1", OBad::Disk, false, OCache::None},
+        {64, "fats", OBad::None, false},
+        {64, "fat1", OBad::Holes, true},
+        {64, "fats", OBad::Disk, true},
+        {64, "fat1", OBad::None, false, OCache::Some, true},
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.Spc) + " sectors per cluster, " + c.Damage +
                                  (c.Bad == OBad::Holes  ? ", holes"
                                   : c.Bad == OBad::Disk ? ", unreadable sectors"
                                                         : "") +
-                                 (c.Cut ? ", cut short" : "");
+                                 (c.Cut ? ", cut short" : "") +
+                                 (c.Cache == OCache::None ? ", nothing in the cache" : "") +
+                                 (c.Moved ? ", data area moved" : "");
         SCOPED_TRACE(what);
         std::string why;
         const RDiskImage* img = Disk_Image(c.Spc, c.Damage, &why, "hard");
         if (img == nullptr)
             GTEST_SKIP() << why;
-        const OAheadRun alone = Collect(img->Path, false, c.Bad, c.Cut);
-        const OAheadRun ahead = Collect(img->Path, true, c.Bad, c.Cut);
+        const OAheadRun alone = Collect(img->Path, false, c.Bad, c.Cut, -1, c.Cache, c.Moved);
+        const OAheadRun ahead = Collect(img->Path, true, c.Bad, c.Cut, -1, c.Cache, c.Moved);
         ASSERT_TRUE(alone.Collected);
         Expect_Same(alone, ahead);
         // The threads' reads are not the drive's: fewer of them remain, but
@@ -234,7 +259,7 @@ TEST(TEvaluationAhead, EveryGeometryJudgesTheSectorTheLoopWouldRead) {
         auto ahead = TEvaluationAhead::Start(*drive, g.Spc, g.StartSektor, 3, last, settings);
         ASSERT_NE(ahead, nullptr);
         Byte sector[SECTOR_SIZE];
-        int dirs = 0;
+        int dirs = 0, dirsLeft = 0;
         for (Longint cl = 3; cl <= last; ++cl) {
             const std::int64_t sek = std::int64_t{g.Spc} * cl + g.StartSektor;
             Byte v = 0;
@@ -244,8 +269,14 @@ TEST(TEvaluationAhead, EveryGeometryJudgesTheSectorTheLoopWouldRead) {
                 EXPECT_FALSE(taken) << "cluster " << cl;
                 continue;
             }
-            ASSERT_TRUE(taken) << "cluster " << cl;
             ASSERT_EQ(plain->Read_At(sector, sek * SECTOR_SIZE, SECTOR_SIZE), 0);
+            // Only a block's first few directory starts travel with it: the
+            // loop reads any further one itself.
+            if (!taken) {
+                ASSERT_NE(First_Evaluation(sector, settings) & clDirStart, 0) << "cluster " << cl;
+                ++dirsLeft;
+                continue;
+            }
             ASSERT_EQ(v, First_Evaluation(sector, settings)) << "cluster " << cl;
             if ((v & clDirStart) != 0) {
                 ++dirs;
@@ -254,7 +285,9 @@ TEST(TEvaluationAhead, EveryGeometryJudgesTheSectorTheLoopWouldRead) {
         }
         // Every sector starts a cluster of the first: every directory is seen.
         if (g.Spc == 1 && g.StartSektor == 0) {
-            EXPECT_GT(dirs, 10);
+            EXPECT_GT(dirs + dirsLeft, 10);
+            EXPECT_GT(dirs, 0);
+            EXPECT_GT(dirsLeft, 0);
         }
     }
 }
