@@ -199,8 +199,7 @@ std::unique_ptr<TNumberStatistic> TDriveHandler::Examine_Sectors_For_Fat(Longint
                                        Percentage(0, Clamp(std::int64_t{ToSec} - FromSec),
                                                   Clamp(std::int64_t{ToSec} - s)));
         }
-        Get_Sektor(s);
-        const Byte* b = Buf.get();
+        const Byte* b = Sektor_View(s);
         // Zero entries neither link nor end a chain: a zero sector only
         // closes the open fragment, as its 128 entries one by one would.
         if (Is_Zero_Sector(b)) {

@@ -65,6 +65,10 @@ bool TPhysicalDrive::Read_Run(Longint First, Longint Count, Byte* Out) {
     if (Reader == nullptr || !Holds(First, Count) || Get_Error_Class() >= PD_CLASS_ERROR)
         return false;
     ++ReadCalls;
+    // The reader may refill the window that a chunk seen in place lies in:
+    // that chunk is read again when it is next asked for.
+    if (Chunk != Buffer.get())
+        CurrentChunk = -1;
     return Reader->Read_At(Out, std::int64_t{First} * SECTOR_SIZE,
                            static_cast<std::size_t>(Count) * SECTOR_SIZE) == 0;
 }

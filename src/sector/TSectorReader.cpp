@@ -65,9 +65,17 @@ public:
             return nullptr;
         const std::int64_t end = Offset + static_cast<std::int64_t>(Bytes);
         auto inWindow = [&] { return Offset >= WindowAt && end <= WindowAt + WindowLen; };
+        // A scan down the disk (the FAT search) asks for the bytes right
+        // before the last request: the window then ends there.
         if (!inWindow() && Offset == NextAt)
             Fill_Window(Offset);
+        else if (!inWindow() && end == LastAt) {
+            const std::int64_t from =
+                std::max<std::int64_t>(0, end - static_cast<std::int64_t>(WINDOW_BYTES));
+            Fill_Window(from, static_cast<std::size_t>(end - from));
+        }
         NextAt = end;
+        LastAt = Offset;
         return inWindow() ? Window.get() + (Offset - WindowAt) : nullptr;
     }
 
@@ -81,7 +89,7 @@ private:
     // The window from Offset on, as much of it as reads without a fault;
     // a request it cannot serve then reads on its own, as it always did, so
     // that a bad sector is found and told exactly where it is.
-    void Fill_Window(std::int64_t Offset) {
+    void Fill_Window(std::int64_t Offset, std::size_t Bytes = WINDOW_BYTES) {
         if (!Window)
             Window.reset(new (std::nothrow) char[WINDOW_BYTES]);
         WindowLen = 0;
@@ -89,7 +97,7 @@ private:
         if (!Window)
             return;
         for (;;) {
-            const ssize_t n = pread(Fd, Window.get(), WINDOW_BYTES, static_cast<off_t>(Offset));
+            const ssize_t n = pread(Fd, Window.get(), Bytes, static_cast<off_t>(Offset));
             if (n < 0 && errno == EINTR)
                 continue;
             WindowLen = n > 0 ? n : 0;
@@ -119,7 +127,8 @@ private:
     int Fd;
     std::unique_ptr<char[]> Window;
     std::int64_t WindowAt = -1, WindowLen = 0;
-    std::int64_t NextAt = 0; // where the last small request ended
+    std::int64_t NextAt = 0;  // where the last small request ended
+    std::int64_t LastAt = -1; // where it began
     // Nothing is written to this disk while it is being read.
     ODiskGuard Guard;
 };

@@ -34,6 +34,7 @@ TEST(FileSectorReader, SmallReadsInAndOutOfOrderGiveTheFilesBytes) {
         {1048576 + 512, 16384}, {200000, 512},                      // back, out of order
         {static_cast<std::int64_t>(size) - 1000, 1000},             // the file's last bytes
         {524288, 200000},                                           // larger than a window read
+        {2097152, 512},          {2097152 - 512, 512}, {1048576 - 512, 1024}, // down the disk
     };
     std::vector<char> buf(200000);
     for (const auto& r : reads) {
@@ -68,6 +69,12 @@ TEST(FileSectorReader, ViewsAreTheFilesBytesWhereTheWindowHoldsThem) {
         {300000, 16384, false},         // a jump back: read on its own
         {1048576 + 4096, 512, true},    // inside the window again
         {524288, 200000, false},        // larger than a window serves
+        {2097152, 16384, false},        // somewhere new: read on its own
+        {2097152 - 16384, 16384, true}, // right before it: a window that ends there
+        {1048576, 512, true},           // the window's first bytes
+        {49152, 512, false},
+        {32768, 16384, true}, // down again, the window cut at the file's start
+        {0, 512, true},
     };
     for (const auto& v : views) {
         SCOPED_TRACE(v.At);
