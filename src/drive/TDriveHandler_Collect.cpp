@@ -245,6 +245,24 @@ void TDriveHandler::Collect_Cluster() {
             }
             if (cl % PROGRESS_EVERY == FIRST_EVALUATED_CLUSTER)
                 Progress(Percentage(FIRST_EVALUATED_CLUSTER, last, cl));
+            // The clusters judged ahead up to the next one told or looked at
+            // again (a directory start) are classified at once.
+            std::int64_t end = 0;
+            if (const Byte* c = ahead != nullptr ? ahead->Classes_From(cl, end) : nullptr) {
+                const std::int64_t nextLine =
+                    std::int64_t{cl} + READ_LINE_EVERY -
+                    (cl - FIRST_EVALUATED_CLUSTER) % READ_LINE_EVERY;
+                const std::int64_t stop =
+                    std::min<std::int64_t>({end, std::int64_t{last} + 1, nextLine});
+                Longint n = 0;
+                while (cl + n < stop && (c[n] & clDirStart) == 0)
+                    ++n;
+                if (n > 0) {
+                    Nfs->CC->Set_Classes(cl, n, c);
+                    cl += n - 1;
+                    continue;
+                }
+            }
             const Byte* sector = nullptr;
             Byte v = 0;
             if (ahead == nullptr || !ahead->Take(cl, v, sector)) {

@@ -68,6 +68,19 @@ public:
         return (V & clDirStart) == 0 || Dir_Sector(static_cast<std::int32_t>(i), Sector);
     }
 
+    // The classes judged ahead from cluster Cl on, up to End (exclusive),
+    // the rest of its block; nullptr where the caller must read Cl itself.
+    // Cl must not go down from one call to the next, nor from Take's.
+    const Byte* Classes_From(Longint Cl, std::int64_t& End) {
+        if (Cl < CurFirst || Cl >= CurEnd)
+            if (!Next_Block(Cl))
+                return nullptr;
+        if (!CurOk)
+            return nullptr;
+        End = CurEnd;
+        return CurClasses + (Cl - CurFirst);
+    }
+
 private:
     // What a block hands to the loop. The sectors themselves stay with the
     // worker that read them, in a buffer of its own that its cache keeps;

@@ -185,6 +185,22 @@ Byte* TClusterClassification::Segment_At(std::int64_t Cl, std::int64_t Last, std
     return Buffer.get() + static_cast<std::size_t>(Cl % BufSize);
 }
 
+void TClusterClassification::Set_Classes(Longint First, Longint Count, const Byte* Classes) {
+    const std::int64_t last = std::int64_t{First} + Count - 1;
+    for (std::int64_t cl = First; cl <= last;) {
+        if (cl < 0 || cl >= StreamSize) {
+            SetClass(static_cast<Longint>(cl), Classes[cl - First]);
+            ++cl;
+            continue;
+        }
+        std::int64_t segEnd = 0;
+        Byte* at = Segment_At(cl, last, segEnd);
+        std::memcpy(at, Classes + (cl - First), static_cast<std::size_t>(segEnd - cl + 1));
+        BufferDirty = true;
+        cl = segEnd + 1;
+    }
+}
+
 void TClusterClassification::Classify_Range(Longint First, Longint Last, Byte b) {
     for (std::int64_t cl = First; cl <= Last;) {
         if (cl < 0 || cl >= StreamSize) {
@@ -256,7 +272,8 @@ void TClusterClassification::Print() {
         Longint seg = cl / BufSize;
         if (seg != CurBufSeg)
             Load_Buf_Seg(seg);
-        Longint segEnd = std::min<std::int64_t>({std::int64_t{seg + 1} * BufSize - 1, LastCluster, StreamSize - 1});
+        Longint segEnd = std::min<std::int64_t>(
+            {std::int64_t{seg + 1} * BufSize - 1, LastCluster, StreamSize - 1});
         const Byte* b = Buffer.get() + static_cast<std::size_t>(cl % BufSize);
         // Most clusters lie among others of their class (none at all, or a
         // file's): eight of them at once are counted when their word holds
@@ -276,7 +293,8 @@ void TClusterClassification::Print() {
             ++histogram[*b++];
         while (nextProgress <= segEnd) {
             if (Anwendung != nullptr)
-                Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(2, LastCluster, nextProgress));
+                Anwendung->Broadcast_Value(cmChangeRecoveryProgress,
+                                           Percentage(2, LastCluster, nextProgress));
             nextProgress += 1000;
         }
         if (segEnd == MAX_LONGINT)

@@ -79,6 +79,9 @@ public:
         Byte c = GetClass(Cl);
         SetClass(Cl, bo ? static_cast<Byte>(c | b) : static_cast<Byte>(c & ~b));
     }
+    // SetClass(First + i, Classes[i]) for i from 0 to Count - 1, a segment
+    // at a time.
+    void Set_Classes(Longint First, Longint Count, const Byte* Classes);
     // Classify(Cl, b, true) for every Cl from First to Last, a segment at a
     // time.
     void Classify_Range(Longint First, Longint Last, Byte b);

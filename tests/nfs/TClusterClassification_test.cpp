@@ -250,11 +250,16 @@ TEST_P(CcTest, FindClassAndClassifyRangeAgreeWithTheClusterByClusterWalk) {
         Byte Want, Without;
     };
     const RCase cases[] = {
-        {3, LAST, clDirStart, 0},          {3, LAST, clDirStart | clFatStart, 0},
-        {3, LAST, clDirStart, clAssigned}, {29, 40, clDirStart, 0},
-        {0, LAST, 0, 0},                   {0, LAST, 0, 0xFF},
-        {6, 27, clDirStart, 0},            {51, 98, clDirStart, 0},
-        {100, LAST, clDirStart, 0},        {3, LAST, clSigFileStart, 0},
+        {3, LAST, clDirStart, 0},
+        {3, LAST, clDirStart | clFatStart, 0},
+        {3, LAST, clDirStart, clAssigned},
+        {29, 40, clDirStart, 0},
+        {0, LAST, 0, 0},
+        {0, LAST, 0, 0xFF},
+        {6, 27, clDirStart, 0},
+        {51, 98, clDirStart, 0},
+        {100, LAST, clDirStart, 0},
+        {3, LAST, clSigFileStart, 0},
     };
     for (const RCase& k : cases) {
         std::int64_t want = std::int64_t{k.Last} + 1;
@@ -266,7 +271,8 @@ TEST_P(CcTest, FindClassAndClassifyRangeAgreeWithTheClusterByClusterWalk) {
             }
         }
         EXPECT_EQ(cc.Find_Class(k.First, k.Last, k.Want, k.Without), want)
-            << k.First << ".." << k.Last << " want " << int(k.Want) << " without " << int(k.Without);
+            << k.First << ".." << k.Last << " want " << int(k.Want) << " without "
+            << int(k.Without);
     }
     // The same ranges on a twin table, cluster by cluster: the same classes
     // and the same lines, up to and beyond the end of the stream.
@@ -286,6 +292,21 @@ TEST_P(CcTest, FindClassAndClassifyRangeAgreeWithTheClusterByClusterWalk) {
     }
     EXPECT_EQ(cc.GetClass(13) & clSigFileStart, clSigFileStart);
     EXPECT_EQ(cc.GetClass(12) & clSigFileStart, 0);
+    // Classes set at once, over segments and beyond the stream's ends.
+    std::vector<Byte> classes(140);
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        classes[i] = static_cast<Byte>(i * 37 + 1);
+    for (auto [first, count] :
+         std::vector<std::pair<Longint, Longint>>{{5, 1}, {14, 35}, {LAST - 10, 30}, {-3, 6}}) {
+        Host.Lines.clear();
+        cc.Set_Classes(first, count, classes.data());
+        const std::vector<std::string> lines = Host.Lines;
+        Host.Lines.clear();
+        for (Longint i = 0; i < count; ++i)
+            twin.SetClass(first + i, classes[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(lines, Host.Lines) << first << " + " << count;
+        EXPECT_EQ(Stored(cc), Stored(twin)) << first << " + " << count;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Swap, CcTest, ::testing::Values("M", "F"));
