@@ -91,17 +91,21 @@ void Put_Chain(OCompletion& Run, TVerzEintrag& Entry, Longint Slot, const TChain
     const bool dirty = fet.Dirty;
     fet.Put_Entry(*fet.ForId, Slot, Entry);
     fet.Dirty = dirty;
+    // A run at a time, as far as the entry's length goes.
     Longint marked = 0;
     for (Integer r = 0; r < Chain.Get_NoRuns(); ++r) {
         const ORun& run = Chain.Get_Run(r);
-        for (Longint k = 0; k < run.Cnt; ++k) {
-            if (marked == Blocks) {
-                Log("WARNING: Chain too long for this entry. Cut after " + l2s(Blocks) +
-                    " clusters");
-                return;
-            }
-            Run.Nfs.CC->Classify(run.No(k), clAssigned, true);
-            ++marked;
+        if (run.Cnt <= 0)
+            continue;
+        // A length that no count can hold (negative) cuts nothing.
+        const Longint n =
+            Blocks < 0 ? run.Cnt : std::min<Longint>(run.Cnt, std::max<Longint>(Blocks - marked, 0));
+        if (n > 0)
+            Run.Nfs.CC->Classify_Range(run.Clu, run.No(n - 1), clAssigned);
+        marked += n;
+        if (n < run.Cnt) {
+            Log("WARNING: Chain too long for this entry. Cut after " + l2s(Blocks) + " clusters");
+            return;
         }
     }
 }

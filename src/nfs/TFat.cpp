@@ -238,6 +238,17 @@ Longint TFat::Straight_Links(Longint Cl) const {
     return at - from;
 }
 
+Longint TFat::Free_Entries(Longint Cl) const {
+    Longint e;
+    if (!Cached_Entry(Cl, e))
+        return 0;
+    Longint at = Cl - CacheFirst;
+    const Longint from = at;
+    while (at < CacheCount && Cache[at] <= 0)
+        ++at;
+    return at - from;
+}
+
 Longint TFat::Get_Entry_Uncached(Longint ThisCluster) const {
     if (ThisCluster < 0 || ThisCluster > LastCluster)
         return 0;
@@ -411,6 +422,15 @@ std::unique_ptr<TChain> TFat::Route_Chain(Longint Cl, Longint Anz) const {
             break;
         --Anz;
         ++l;
+        // The free clusters right after it extend the run at once, all but
+        // the last one wanted, which tells whether the chain is complete.
+        if (Anz > 2 && l <= LastCluster) {
+            const Longint n = std::min<Longint>(Free_Entries(static_cast<Longint>(l)), Anz - 2);
+            if (n > 0 && chain->Extend_Last_Run(n)) {
+                Anz -= n;
+                l += n;
+            }
+        }
     }
     return chain;
 }

@@ -143,6 +143,9 @@ private:
     // How many entries from Cl on link each to the cluster after it, counted
     // as far as the cached block that holds Cl reaches.
     Longint Straight_Links(Longint Cl) const;
+    // How many entries from Cl on are free for a route (0 or below), as far
+    // as the cached block that holds Cl reaches.
+    Longint Free_Entries(Longint Cl) const;
     // GetEntry for a cluster outside the cached block.
     Longint Get_Entry_Uncached(Longint ThisCluster) const;
 

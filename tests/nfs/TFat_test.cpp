@@ -532,6 +532,50 @@ TEST_F(TFatTest, RouteChain) {
     }
 }
 
+// Long routes over free stretches, across the blocks the table is read in,
+// among used entries (and ones no link can be, negative): each takes the
+// clusters a walk cluster by cluster takes.
+TEST_F(TFatTest, RouteChainOverLongFreeStretchesTakesWhatTheWalkTakes) {
+    std::mt19937 rnd(20261223);
+    auto any = [&](Longint Lo, Longint Hi) {
+        return std::uniform_int_distribution<Longint>(Lo, Hi)(rnd);
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Longint last = std::vector<Longint>{300, 2000, 5000}[round % 3];
+        std::vector<Longint> e(static_cast<std::size_t>(last) + 1, FAT_FREE);
+        for (Longint at = 2; at <= last;) {
+            const Longint used = any(0, 3) == 0 ? any(1, 200) : any(0, 2);
+            for (Longint k = 0; k < used && at <= last; ++k, ++at)
+                e[at] = std::vector<Longint>{5, 1, FAT_CLOSED_END, -7}[any(0, 3)];
+            at += any(1, 400);
+        }
+        const Longint cl = any(2, last);
+        const Longint anz =
+            std::vector<Longint>{0, 1, 2, 3, any(4, 3 * last), MAX_LONGINT}[any(0, 5)];
+        // Cluster by cluster.
+        std::vector<Longint> want{cl};
+        Longint left = anz;
+        for (std::int64_t l = std::int64_t{cl} + 1; left > 1 && l <= last; ++l) {
+            while (l <= last && e[l] > 0)
+                ++l;
+            if (l > last)
+                break;
+            want.push_back(static_cast<Longint>(l));
+            --left;
+        }
+        REntries entries;
+        for (Longint w = 2; w <= last; ++w)
+            if (e[w] != FAT_FREE)
+                entries.push_back({w, e[w]});
+        auto f = Fat_With(last, entries);
+        std::unique_ptr<TChain> c = f->Route_Chain(cl, anz);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(Clusters_Of(*c), want);
+        EXPECT_EQ(c->Complete, anz >= 1 && static_cast<Longint>(want.size()) == anz);
+    }
+}
+
 TEST_F(TFatTest, AddToChain) {
     struct RCase {
         const char* What;
