@@ -102,10 +102,30 @@ public:
             Words[Word_Of(l)] &= ~bit;
     }
 
+    // SetMember(l, true) for every l from A to B, a word at a time.
+    void Set_Range(Longint A, Longint B) {
+        for (Longint l = A; l <= B;) {
+            const Longint bit = l & 63;
+            const Longint n = std::min<Longint>(64 - bit, B - l + 1);
+            const std::uint64_t ones = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
+            Words[Word_Of(l)] |= ones << bit;
+            l += n;
+        }
+    }
+
 private:
     static std::size_t Word_Of(Longint l) { return static_cast<std::size_t>(l) / 64; }
     std::unique_ptr<std::uint64_t[]> Words;
 };
+
+void Set_Members(OBits& Set, Longint A, Longint B) {
+    Set.Set_Range(A, B);
+}
+
+void Set_Members(TLongintSet& Set, Longint A, Longint B) {
+    for (Longint l = A; l <= B; ++l)
+        Set.SetMember(l, true);
+}
 
 } // namespace
 
@@ -625,6 +645,25 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
                     tick -= 1000;
                 }
                 Longint p = block[w - lo];
+                // In the first pass nothing below w is visited yet, so a run
+                // of links each to the next, down from w, is taken at once:
+                // all of it belongs to the chain that w + 1 is the head of,
+                // or none, and the head moves to the run's first cluster.
+                if (!anyAssigned && p == w + 1 && p <= LastCluster) {
+                    Longint a = w;
+                    while (a > lo && block[a - 1 - lo] == a)
+                        --a;
+                    if (currents->IsMember(p)) {
+                        found = true;
+                        Set_Members(*assigned, a, w);
+                        currents->SetMember(a, true);
+                        currents->SetMember(p, false);
+                    }
+                    for (; tick >= a; tick -= 1000)
+                        Progress(Percentage(2, LastCluster, LastCluster + 2 - tick));
+                    w = a;
+                    continue;
+                }
                 // A free entry (or 1) is neither an end mark nor a link: the
                 // set need not be asked about it.
                 if (p < 2 || (anyAssigned && assigned->IsMember(w)))

@@ -786,6 +786,11 @@ TEST_F(TFatTest, DeleteJunkDoesWhatPassAfterPassDoes) {
             const int kind = round % 3;
             for (int c = 0, chains = static_cast<int>(any(1, 12)); c < chains; ++c) {
                 Longint at = any(2, last);
+                // Runs that begin where the progress is told, or where a
+                // block of the table does.
+                if (c == 0 && round < 60)
+                    at = std::min<Longint>(
+                        last, std::vector<Longint>{1000, 1024, 2000, 2048, 999, 1025}[round % 6]);
                 for (Longint n = any(1, 40); n > 1; --n) {
                     const Longint next = kind == 0 ? at + 1 : any(2, last);
                     if (next > last || e[at] != FAT_FREE)
