@@ -413,6 +413,23 @@ void TFat::Make_Related_Cluster_Classification(TClusterClassification* CC) const
                     Progress(Percentage(2, LastCluster, cl));
                 continue;
             }
+            if (e < 2 && cl <= CC->LastCluster) {
+                // A free stretch: its clusters lose their FAT classes at
+                // once, as far as the block and the segment go, and at most
+                // up to where the progress is told.
+                std::int64_t segEnd = 0;
+                Byte* at = CC->Segment_At(cl, CC->LastCluster, segEnd);
+                const Longint stop = static_cast<Longint>(std::min<std::int64_t>(
+                    {std::int64_t{hi}, segEnd, (std::int64_t{cl} + 999) / 1000 * 1000}));
+                Longint c = cl;
+                for (; c <= stop && block[c - lo] < 2; ++c, ++at)
+                    *at = static_cast<Byte>(*at & ~(clFatEnd | clFatStart | clFatCont));
+                CC->BufferDirty = true;
+                cl = c - 1;
+                if (cl % 1000 == 0)
+                    Progress(Percentage(2, LastCluster, cl));
+                continue;
+            }
             if (e < 2 || e == cl || (e > LastCluster && e < FAT_EOC_FIRST)) {
                 CC->Classify(cl, clFatEnd | clFatStart | clFatCont, false);
             } else if (e >= FAT_EOC_FIRST) {
