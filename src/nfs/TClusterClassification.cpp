@@ -39,11 +39,10 @@ TClusterClassification::TClusterClassification(Longint ALastCluster, Word ABufSi
     Stream->Seek(0);
     if (ZeroFill) {
         // The loader overwrites every byte at once, so only a new table pays
-        // for the zeros.
-        std::memset(Buffer.get(), 0, BufSize);
+        // for the zeros. Segment by segment, so that a failure names its
+        // segment.
         for (std::int64_t pos = 0; pos < bytes; pos += BufSize) {
-            Stream->Write(Buffer.get(),
-                          static_cast<std::size_t>(std::min<std::int64_t>(BufSize, bytes - pos)));
+            Stream->WriteZeros(std::min<std::int64_t>(BufSize, bytes - pos));
             if (Stream->Status != stOk)
                 Stream_Failed("ERROR: writing to Cluster stream '",
                               static_cast<Longint>(pos / BufSize));

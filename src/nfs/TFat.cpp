@@ -135,14 +135,8 @@ std::unique_ptr<TFat> TFat::Init(Longint ALastCluster) {
     std::unique_ptr<TFat> f(new (std::nothrow) TFat(ALastCluster));
     if (!f || !f->Make_Stream())
         return nullptr;
-    static const Byte zeros[CHUNK_BYTES] = {};
-    std::int64_t left = f->Table_Bytes();
     f->Stream->Seek(0);
-    while (left > 0 && f->Stream->Status == stOk) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, CHUNK_BYTES));
-        f->Stream->Write(zeros, n);
-        left -= static_cast<std::int64_t>(n);
-    }
+    f->Stream->WriteZeros(f->Table_Bytes());
     return f;
 }
 

@@ -21,12 +21,7 @@ std::unique_ptr<TLongintSet> TLongintSet::Create(Longint AMaxLong) {
     set->Stream = Get_Swap_Stream(bytes, bytes);
     if (!set->Stream || set->Stream->Status != stOk)
         return nullptr;
-    static const Byte zeros[4096] = {};
-    for (std::int64_t left = bytes; left > 0 && set->Stream->Status == stOk;) {
-        std::int64_t n = std::min<std::int64_t>(left, sizeof(zeros));
-        set->Stream->Write(zeros, static_cast<std::size_t>(n));
-        left -= n;
-    }
+    set->Stream->WriteZeros(bytes);
     if (set->Stream->Status != stOk)
         return nullptr;
     return set;

@@ -56,16 +56,20 @@ std::int64_t Current_Limit() {
     return l;
 }
 
-// One try: nullptr when the limit or the system refuses.
-void* Try_Allocate(std::size_t size, std::size_t align) {
+// One try: nullptr when the limit or the system refuses. Zeroed blocks come
+// from calloc, which need not clear what a heap extension just brought;
+// they keep the default alignment.
+void* Try_Allocate(std::size_t size, std::size_t align, bool zeroed) {
     std::int64_t live = LiveBytes.load(std::memory_order_relaxed);
     if (static_cast<std::int64_t>(size) > Current_Limit() - live)
         return nullptr;
     std::size_t header = align > HEADER ? align : HEADER;
     if (size > SIZE_MAX - header)
         return nullptr;
-    void* raw = align > HEADER ? std::aligned_alloc(align, (header + size + align - 1) / align * align)
-                               : std::malloc(header + size);
+    void* raw = zeroed ? std::calloc(1, header + size)
+                : align > HEADER
+                    ? std::aligned_alloc(align, (header + size + align - 1) / align * align)
+                    : std::malloc(header + size);
     if (raw == nullptr)
         return nullptr;
     char* p = static_cast<char*>(raw) + header;
@@ -75,9 +79,9 @@ void* Try_Allocate(std::size_t size, std::size_t align) {
 }
 
 // The allocation loop of operator new: run the new-handler and try again.
-void* Allocate(std::size_t size, std::size_t align, bool nothrow) {
+void* Allocate(std::size_t size, std::size_t align, bool nothrow, bool zeroed = false) {
     for (;;) {
-        if (void* p = Try_Allocate(size, align))
+        if (void* p = Try_Allocate(size, align, zeroed))
             return p;
         std::new_handler handler = std::get_new_handler();
         if (handler == nullptr) {
@@ -121,6 +125,12 @@ Longint MaxAvail() { return MemAvail(); }
 std::int64_t Heap_Live_Bytes() { return LiveBytes.load(std::memory_order_relaxed); }
 std::int64_t Heap_Limit() { return Current_Limit(); }
 void Set_Heap_Limit(std::int64_t Bytes) { Limit.store(Bytes < 0 ? 0 : Bytes, std::memory_order_relaxed); }
+void* Heap_New_Zeroed(std::size_t Size) noexcept {
+    return Allocate(Size, HEADER, true, true);
+}
+void Heap_Delete_Zeroed(void* P) noexcept {
+    Release(P, HEADER);
+}
 
 // The replaceable global allocation functions.
 void* operator new(std::size_t n) { return Allocate(n, HEADER, false); }

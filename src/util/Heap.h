@@ -7,6 +7,7 @@
 // nothrow allocation gives nullptr and a throwing one ends the program with
 // run-time error 203.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/Types.h"
@@ -22,3 +23,9 @@ std::int64_t Heap_Live_Bytes();
 std::int64_t Heap_Limit();
 // Changes the limit (tests and the heap error handler's checks).
 void Set_Heap_Limit(std::int64_t Bytes);
+
+// Size bytes that read as zeros, counted, limited and retried like a nothrow
+// operator new (nullptr when refused), without a clearing pass over memory
+// fresh from the system. Released only by Heap_Delete_Zeroed.
+void* Heap_New_Zeroed(std::size_t Size) noexcept;
+void Heap_Delete_Zeroed(void* P) noexcept;

@@ -366,4 +366,20 @@ TEST(CcDeath, NoStreamOrNoSegmentEndsTheProgram) {
     Set_Stream_Strategy(saved);
 }
 
+TEST(CcDeath, HeapRunningOutWhileANewTableIsZeroedNamesTheSegment) {
+    TStderrHost host;
+    std::string saved = Get_Stream_Strategy();
+    Set_Stream_Strategy("M");
+    // 200,000 class bytes in blocks of 65,535: room for the segment buffer
+    // and three blocks, so the segment that needs the fourth fails.
+    EXPECT_EXIT(
+        {
+            Set_Heap_Limit(Heap_Live_Bytes() + 8192 + 200000 + 4000);
+            TClusterClassification cc(199999);
+        },
+        ::testing::ExitedWithCode(1),
+        "ERROR: writing to Cluster stream 'MEMORY' failed: -4,0, ClusterSegment=23");
+    Set_Stream_Strategy(saved);
+}
+
 } // namespace

@@ -10,8 +10,9 @@
 #include "storage/TLongintSet.h"
 #include "storage/TSortedLongIntColl.h"
 #include "storage/TStack.h"
-#include "support/TTestHost.h"
+#include "support/HeapLimitGuard.h"
 #include "support/ScratchDir.h"
+#include "support/TTestHost.h"
 #include "tv/objects/TMemoryStream.h"
 
 namespace {
@@ -195,6 +196,24 @@ TEST(TLongintSet, AscendingScanTouchesTheStreamOncePerPage) {
     EXPECT_EQ(c->Writes, 9); // pages 0..8; the last page is still cached
     for (Longint v = 0; v < 2560; ++v)
         ASSERT_EQ(set->IsMember(v), v % 3 == 0) << v;
+}
+
+TEST(TLongintSet, NoRoomForTheZeroedPagesGivesNoSet) {
+    TTestHost host;
+    std::string saved = Get_Stream_Strategy();
+    Set_Stream_Strategy("M");
+    {
+        // 200,000 bytes of pages pass the stream's check of free heap, but
+        // they take four blocks of 65,535.
+        HeapLimitGuard guard;
+        Set_Heap_Limit(Heap_Live_Bytes() + 200000 + 4000);
+        EXPECT_EQ(TLongintSet::Create(6250 * 256 - 1), nullptr);
+    }
+    auto set = TLongintSet::Create(6250 * 256 - 1);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->Stream->GetSize(), 200000);
+    EXPECT_FALSE(set->IsMember(6250 * 256 - 1));
+    Set_Stream_Strategy(saved);
 }
 
 TEST(TLongintSet, NoStreamGivesNoSet) {

@@ -85,4 +85,31 @@ TEST(Heap, NothrowAllocationOverTheLimitGivesNullptr) {
     EXPECT_EQ(HandlerCalls, 1);
 }
 
+TEST(Heap, ZeroedBlocksAreCountedAndLimitedLikeNothrowNew) {
+    HeapLimitGuard guard;
+    std::int64_t before = Heap_Live_Bytes();
+    auto* p = static_cast<unsigned char*>(Heap_New_Zeroed(100000));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Heap_Live_Bytes() - before, 100000);
+    bool zero = true;
+    for (int i = 0; i < 100000; ++i)
+        zero = zero && p[i] == 0;
+    EXPECT_TRUE(zero);
+    Heap_Delete_Zeroed(p);
+    EXPECT_EQ(Heap_Live_Bytes(), before);
+
+    HandlerCalls = 0;
+    Set_Heap_Limit(Heap_Live_Bytes() + 1000);
+    void* none = Heap_New_Zeroed(5000); // no handler
+    std::set_new_handler(Give_Up);
+    void* refused = Heap_New_Zeroed(5000);
+    std::set_new_handler(Raise_Limit);
+    void* retried = Heap_New_Zeroed(5000);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(retried, nullptr);
+    EXPECT_EQ(HandlerCalls, 2);
+    Heap_Delete_Zeroed(retried);
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/Heap.h"
+
 namespace {
 constexpr std::size_t DEFAULT_BLOCK_SIZE = 8192;
 // Far from any block start: the next access locates its block afresh.
@@ -25,7 +27,7 @@ TMemoryStream::~TMemoryStream() {
 
 bool TMemoryStream::Set_Block_Count(std::size_t Count) {
     while (BlockCount > Count)
-        delete[] Blocks[--BlockCount];
+        Heap_Delete_Zeroed(Blocks[--BlockCount]);
     if (Count > BlockSlots) {
         // Only the list of block pointers is copied, never the data.
         std::size_t slots = std::max(Count, BlockSlots * 2);
@@ -38,7 +40,7 @@ bool TMemoryStream::Set_Block_Count(std::size_t Count) {
     }
     while (BlockCount < Count) {
         // Zeroed, so that a gap left by a seek past the end reads as zeros.
-        Byte* block = new (std::nothrow) Byte[FBlockSize]();
+        Byte* block = static_cast<Byte*>(Heap_New_Zeroed(FBlockSize));
         if (block == nullptr)
             return false;
         Blocks[BlockCount++] = block;
@@ -86,6 +88,31 @@ void TMemoryStream::Write(const void* Buf, std::size_t Count) {
         Count -= n;
         Position += static_cast<std::int64_t>(n);
     }
+    Size = std::max(Size, end);
+}
+
+void TMemoryStream::WriteZeros(std::int64_t Count) {
+    if (Status != stOk || Count <= 0)
+        return;
+    std::int64_t end = Position + Count;
+    if (end > Capacity()) {
+        std::int64_t bs = static_cast<std::int64_t>(FBlockSize);
+        if (!Set_Block_Count(static_cast<std::size_t>((end + bs - 1) / bs))) {
+            Error(stWriteError, 0);
+            return;
+        }
+    }
+    // Only bytes written before need clearing: everything past Size is zero.
+    std::int64_t stop = std::min(end, Size);
+    while (Position < stop) {
+        Locate();
+        std::size_t ofs = static_cast<std::size_t>(Position - BlockStart);
+        std::size_t n = static_cast<std::size_t>(
+            std::min<std::int64_t>(stop - Position, static_cast<std::int64_t>(FBlockSize - ofs)));
+        std::memset(Blocks[BlockIndex] + ofs, 0, n);
+        Position += static_cast<std::int64_t>(n);
+    }
+    Position = end;
     Size = std::max(Size, end);
 }
 

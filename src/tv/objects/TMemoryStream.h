@@ -25,6 +25,9 @@ public:
     // Cuts (or extends) the stream at the position and releases the blocks
     // beyond it.
     void Truncate() override;
+    // Grows by whole blocks, which read as zeros already: no bytes are copied
+    // for the part past the end.
+    void WriteZeros(std::int64_t Count) override;
 
     // Bytes per block.
     std::size_t BlockSize() const { return FBlockSize; }

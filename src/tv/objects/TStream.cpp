@@ -41,6 +41,15 @@ void TStream::CopyFrom(TStream& S, std::int64_t Count) {
     }
 }
 
+void TStream::WriteZeros(std::int64_t Count) {
+    static const Byte zeros[4096] = {};
+    while (Count > 0 && Status == stOk) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(Count, sizeof(zeros)));
+        Write(zeros, n);
+        Count -= static_cast<std::int64_t>(n);
+    }
+}
+
 Byte TStream::ReadByte() {
     Byte b[1];
     Read(b, 1);

@@ -66,6 +66,10 @@ public:
     virtual void Truncate() = 0;
     // Writes buffered data out.
     virtual void Flush() {}
+    // Writes Count zero bytes at the position and moves on, as Write of that
+    // many zeros does. Lets a new table be sized without copying zeros where
+    // the stream has them for free.
+    virtual void WriteZeros(std::int64_t Count);
 
     // Records an error: the first error wins, later ones are dropped.
     void Error(int Code, int Info);

@@ -1,6 +1,7 @@
 // The buffered file stream: no file access inside its window, and the same
 // bytes as a plain byte array under any mix of seeks, reads, writes and cuts.
 // The memory stream runs the same mix, with blocks smaller than the writes.
+// Some writes of the mix are runs of zeros by WriteZeros.
 
 #include "tv/objects/TBufStream.h"
 
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "support/HeapLimitGuard.h"
 #include "support/ScratchDir.h"
 #include "tv/objects/TMemoryStream.h"
 
@@ -114,7 +116,12 @@ void Run_Random_Mix(TStream& S, std::vector<Byte>& Model, unsigned Seed) {
             std::size_t n = 1 + rng() % (rng() % 8 == 0 ? 300 : 12);
             for (std::size_t i = 0; i < n; ++i)
                 buf[i] = static_cast<Byte>(rng());
-            S.Write(buf.data(), n);
+            if (op < 35) {
+                std::fill(buf.begin(), buf.begin() + static_cast<long>(n), 0);
+                S.WriteZeros(static_cast<std::int64_t>(n));
+            } else {
+                S.Write(buf.data(), n);
+            }
             if (Model.size() < pos + n)
                 Model.resize(static_cast<std::size_t>(pos) + n, 0);
             std::copy(buf.begin(), buf.begin() + static_cast<long>(n), Model.begin() + pos);
@@ -189,6 +196,69 @@ TEST(TMemoryStream, GrowsInBlocks) {
     s.Read(back, 21);
     EXPECT_EQ(back[15], 0);
     EXPECT_EQ(back[20], 9);
+}
+
+// The memory stream sizes a new table by blocks that read as zeros already;
+// what can be seen is the same as after writing the zeros.
+TEST(TMemoryStream, WriteZerosOfAFreshStreamReadsBackZeros) {
+    TMemoryStream s(0, 64);
+    s.WriteZeros(1000);
+    EXPECT_EQ(s.Status, stOk);
+    EXPECT_EQ(s.GetSize(), 1000);
+    EXPECT_EQ(s.GetPos(), 1000);
+    EXPECT_EQ(s.Capacity(), 1024);
+    std::vector<Byte> back(1000, 0xAA);
+    s.Seek(0);
+    s.Read(back.data(), back.size());
+    EXPECT_EQ(back, std::vector<Byte>(1000, 0));
+
+    const std::vector<Byte> data(1000, 0x55);
+    s.Seek(0);
+    s.Write(data.data(), data.size());
+    s.WriteByte(7); // grows on from there
+    EXPECT_EQ(s.GetSize(), 1001);
+    s.Seek(10);
+    s.Truncate();
+    EXPECT_EQ(s.Capacity(), 64);
+    s.WriteZeros(0);
+    EXPECT_EQ(s.GetSize(), 10);
+    s.Seek(100); // past the end: the gap and the cut tail read as zeros
+    s.WriteZeros(10);
+    s.Seek(5); // over bytes written before: they become zeros
+    s.WriteZeros(2);
+    EXPECT_EQ(s.GetSize(), 110);
+    EXPECT_EQ(s.GetPos(), 7);
+    std::vector<Byte> expected(110, 0);
+    std::fill(expected.begin(), expected.begin() + 5, 0x55);
+    std::fill(expected.begin() + 7, expected.begin() + 10, 0x55);
+    std::vector<Byte> cut(110, 0xAA);
+    s.Seek(0);
+    s.Read(cut.data(), cut.size());
+    EXPECT_EQ(cut, expected);
+}
+
+TEST(TMemoryStream, WriteZerosThatFindsNoBlockFailsAsWriteDoes) {
+    struct RCase {
+        const char* Name;
+        bool Zeros;
+    };
+    const std::vector<Byte> zeros(20000);
+    for (const RCase& c : {RCase{"Write", false}, RCase{"WriteZeros", true}}) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream s(0, 4096);
+        s.WriteByte(1);
+        HeapLimitGuard guard;
+        Set_Heap_Limit(Heap_Live_Bytes() + 10000);
+        if (c.Zeros)
+            s.WriteZeros(20000);
+        else
+            s.Write(zeros.data(), zeros.size());
+        EXPECT_EQ(s.Status, stWriteError);
+        EXPECT_EQ(s.ErrorInfo, 0);
+        s.Reset();
+        EXPECT_EQ(s.GetSize(), 1); // nothing of the failed call was written
+        EXPECT_EQ(s.GetPos(), 1);
+    }
 }
 
 } // namespace
