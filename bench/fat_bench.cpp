@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -82,6 +83,16 @@ void Plant_Junk(TFat& F, std::size_t Files) {
     }
 }
 
+// A new table with every entry free, made and disposed of.
+void BM_Init(benchmark::State& State) {
+    OSwapSetting swap(State);
+    for (auto _ : State) {
+        std::unique_ptr<TFat> f = TFat::Init(LAST_CLUSTER);
+        benchmark::DoNotOptimize(f.get());
+    }
+    State.SetBytesProcessed(State.iterations() * 4 * (std::int64_t{LAST_CLUSTER} + 1));
+}
+
 void BM_Put_Chain(benchmark::State& State) {
     OSwapSetting swap(State);
     auto chains = File_Chains();
@@ -131,6 +142,7 @@ void BM_Delete_Junk(benchmark::State& State) {
 
 } // namespace
 
+BENCHMARK(BM_Init)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Put_Chain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Get_Chain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Delete_Junk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
