@@ -13,7 +13,25 @@
 
 namespace {
 
-constexpr std::size_t FILL_CHUNK = 4096; // bytes of -1 written per stream call
+constexpr std::size_t FILL_CHUNK = 4096; // bytes of the index copied per stream call
+
+// To.CopyFrom(From, Count) with each byte inverted: the index's form in
+// memory to its stream form and back.
+void Copy_Inverted(TStream& From, TStream& To, std::int64_t Count) {
+    Byte buf[FILL_CHUNK];
+    while (Count > 0 && To.Status == stOk) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(Count, FILL_CHUNK));
+        From.Read(buf, n);
+        if (From.Status != stOk) {
+            To.Error(From.Status, From.ErrorInfo);
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            buf[i] = static_cast<Byte>(~buf[i]);
+        To.Write(buf, n);
+        Count -= static_cast<std::int64_t>(n);
+    }
+}
 constexpr std::size_t LFN_NAME_MAX = 255;
 
 void Log(const std::string& Msg) {
@@ -51,16 +69,9 @@ std::unique_ptr<TLongFileNameTable> TLongFileNameTable::Init(Longint ALastCluste
         return nullptr;
     t->LastCluster = ALastCluster;
     t->Make_Streams();
-    // Every byte of -1 is $FF, so the index fills in large chunks.
-    Byte none[FILL_CHUNK];
-    std::memset(none, 0xFF, sizeof(none));
-    std::int64_t left = t->Index_Bytes();
+    // No name anywhere: -1 everywhere, inverted.
     t->ClStream->Seek(0);
-    while (left > 0 && t->ClStream->Status == stOk) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, FILL_CHUNK));
-        t->ClStream->Write(none, n);
-        left -= static_cast<std::int64_t>(n);
-    }
+    t->ClStream->WriteZeros(t->Index_Bytes());
     if (t->ClStream->Status != stOk)
         Stream_Failed("ERROR: writing to LFN_CL stream '", *t->ClStream, 0);
     return t;
@@ -91,7 +102,7 @@ std::unique_ptr<TStreamable> TLongFileNameTable::Load(TStream& S) {
     // The index and the names are copied as they are: Get_LFN guards every
     // offset, so a damaged index costs a warning, not the recovery.
     t->ClStream->Seek(0);
-    t->ClStream->CopyFrom(S, t->Index_Bytes());
+    Copy_Inverted(S, *t->ClStream, t->Index_Bytes());
     t->LfnStream->Seek(0);
     t->LfnStream->CopyFrom(S, nextFree);
     for (TStream* own : {t->ClStream.get(), t->LfnStream.get()})
@@ -107,7 +118,7 @@ void TLongFileNameTable::Store(TStream& S) const {
     S.WriteLongint(NextFree);
     S.WriteLongint(LastCluster);
     ClStream->Seek(0);
-    S.CopyFrom(*ClStream, Index_Bytes());
+    Copy_Inverted(*ClStream, S, Index_Bytes());
     LfnStream->Seek(0);
     S.CopyFrom(*LfnStream, NextFree);
 }
@@ -123,7 +134,7 @@ bool TLongFileNameTable::Add_LFN(Longint Cl, const std::string& St) {
         return false;
     }
     ClStream->Seek(std::int64_t{Cl} * 4);
-    const Longint p = ClStream->ReadLongint();
+    const Longint p = ~ClStream->ReadLongint();
     if (ClStream->Status != stOk)
         Stream_Failed("***ERROR: reading from LFN_CL stream '", *ClStream, Cl);
     if (p != LFN_NONE) {
@@ -149,7 +160,7 @@ bool TLongFileNameTable::Add_LFN(Longint Cl, const std::string& St) {
         return false;
     }
     ClStream->Seek(std::int64_t{Cl} * 4);
-    ClStream->WriteLongint(NextFree);
+    ClStream->WriteLongint(~NextFree);
     if (ClStream->Status != stOk)
         Stream_Failed("ERROR: writing to LFN_CL stream '", *ClStream, Cl);
     NextFree += static_cast<Longint>(len + 1);
@@ -160,7 +171,7 @@ std::string TLongFileNameTable::Get_LFN(Longint Cl) {
     if (Cl < 0 || Cl > LastCluster)
         return std::string();
     ClStream->Seek(std::int64_t{Cl} * 4);
-    const Longint p = ClStream->ReadLongint();
+    const Longint p = ~ClStream->ReadLongint();
     if (ClStream->Status != stOk)
         Stream_Failed("***ERROR: reading from LFN_CL stream '", *ClStream, Cl);
     if (p == LFN_NONE)

@@ -62,7 +62,11 @@ public:
 
     Longint NextFree = 0;               // bytes used in LfnStream: offset of the next name
     Longint LastCluster = 0;            // highest cluster number that can carry a name
-    std::unique_ptr<TStream> ClStream;  // the index, 4 bytes per cluster; owned
+    // The index, 4 bytes per cluster, each offset kept inverted (bit by bit)
+    // so that a new index of no names is all zeros, which a memory stream
+    // has without writing them; the stream form keeps them as they are.
+    // Owned.
+    std::unique_ptr<TStream> ClStream;
     std::unique_ptr<TStream> LfnStream; // the names; owned
 
 private:

@@ -91,7 +91,9 @@ TEST_P(LfnTest, NewTableHasNoNames) {
     EXPECT_TRUE(Host.Lines[1].starts_with("LFN stream '")) << Host.Lines[1];
     EXPECT_EQ(t->NextFree, 0);
     EXPECT_EQ(t->LastCluster, 100);
-    EXPECT_EQ(All_Bytes(*t->ClStream), std::string(404, '\xFF'));
+    // The stream form: type word, NextFree, LastCluster, then an index of
+    // -1 for every cluster.
+    EXPECT_EQ(Form(*t).substr(10), std::string(404, '\xFF'));
     Host.Lines.clear();
     EXPECT_EQ(t->Get_LFN(0), "");
     EXPECT_EQ(t->Get_LFN(100), "");
