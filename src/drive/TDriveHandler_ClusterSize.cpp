@@ -29,7 +29,7 @@ bool TDriveHandler::Identify_ClusterSize(TStack& Stack, Longint& ThisSektor) {
         Word z = 0, k = 0, s = 0;
         if (PhysDrive != nullptr)
             PhysDrive->LogSek_to_PhySek(ThisSektor, z, k, s);
-        Anwendung->Notify("Read sector " + l2s(ThisSektor) + "(" + l2s(z) + "," + l2s(k) + "," + l2s(s) + ")");
+        Anwendung->Notify(Line_Of("Read sector ", ThisSektor, "(", z, ",", k, ",", s, ")"));
         Get_Sektor(ThisSektor);
         const Byte* b = Buf.get();
         if (std::memcmp(b, FAT_SIGNATURE, 4) == 0) {

@@ -3,8 +3,10 @@
 // names. Strings hold code page 437 bytes; every function returns a new string
 // and keeps no state.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "shared/Types.h"
 
@@ -21,6 +23,23 @@ std::string i2s(Integer i);
 // l in decimal, no leading blanks or zeros (64 bits: a file's length is an
 // unsigned 32-bit count).
 std::string l2s(std::int64_t l);
+// The parts of Line_Of: text as it is, a number in decimal as l2s gives it.
+inline void Append_Part(std::string& S, std::string_view Text) {
+    S.append(Text);
+}
+inline void Append_Part(std::string& S, std::int64_t N) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, N).ptr;
+    S.append(digits, end);
+}
+// The parts one after the other in one string made at once, for the lines
+// told many thousand times in a run ("Read sector ...", "Read cluster ...").
+template <class... T> std::string Line_Of(const T&... Parts) {
+    std::string s;
+    s.reserve(64);
+    (Append_Part(s, Parts), ...);
+    return s;
+}
 // l right-aligned in 10 places, then " (x", Hex(l, 8), ")"; a longer number
 // widens the field.
 std::string l2exts(std::int64_t l);

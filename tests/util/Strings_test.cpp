@@ -57,6 +57,16 @@ TEST(Strings, DecimalText) {
     EXPECT_EQ(l2exts(INT32_MIN), "-2147483648 (x80000000)"); // widens, not cut
 }
 
+TEST(Strings, LineOfPartsIsWhatTheSumOfItsPartsIs) {
+    const Longint cl = -2147483647 - 1;
+    const Word z = 65535;
+    const std::int64_t big = 4294967296LL * 3;
+    EXPECT_EQ(Line_Of("Read sector ", 715445, "(", z, ",", 0, ",", 63, ")"),
+              "Read sector 715445(65535,0,63)");
+    EXPECT_EQ(Line_Of(cl, " ", big, ""), l2s(cl) + " " + l2s(big));
+    EXPECT_EQ(Line_Of(std::string(100, 'x'), 7), std::string(100, 'x') + "7");
+}
+
 TEST(Strings, RealText) {
     struct {
         double Value;
