@@ -46,6 +46,7 @@ void Put_Line(FILE* Out, const std::string& s) {
 void TDriveHandler::Identify() {
     Anwendung->Broadcast_Value(cmChangeRecoveryStatus, rsIdentify);
     Automatic = Anwendung->Get_Rec_Options(opAutoIdentify);
+    EarlyAhead.reset();
     Cluster = RCluster{};
     FatIdent = RFatIdent{};
     Clear_Fat();
