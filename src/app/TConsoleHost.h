@@ -28,6 +28,8 @@ public:
     const std::string& LogFileName() const { return Log.Name(); }
 
     void Update() override {}
+    // Its lines go only to the log and, echoed, to the terminal.
+    bool Keeps_Lines() const override { return Log.Is_Open() || EchoLines; }
     void Notify(const std::string& Msg) override;
     void Notify_Title(const std::string& s) override;
     Word Confirm(const std::string& Msg, Word Opt) override;

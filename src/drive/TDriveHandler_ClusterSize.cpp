@@ -26,10 +26,12 @@ bool TDriveHandler::Identify_ClusterSize(TStack& Stack, Longint& ThisSektor) {
         }
         if (Anwendung->Canceled())
             return false;
-        Word z = 0, k = 0, s = 0;
-        if (PhysDrive != nullptr)
-            PhysDrive->LogSek_to_PhySek(ThisSektor, z, k, s);
-        Anwendung->Notify(Line_Of("Read sector ", ThisSektor, "(", z, ",", k, ",", s, ")"));
+        if (Anwendung->Keeps_Lines()) {
+            Word z = 0, k = 0, s = 0;
+            if (PhysDrive != nullptr)
+                PhysDrive->LogSek_to_PhySek(ThisSektor, z, k, s);
+            Anwendung->Notify(Line_Of("Read sector ", ThisSektor, "(", z, ",", k, ",", s, ")"));
+        }
         Get_Sektor(ThisSektor);
         const Byte* b = Buf.get();
         if (std::memcmp(b, FAT_SIGNATURE, 4) == 0) {

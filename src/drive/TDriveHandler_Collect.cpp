@@ -239,7 +239,8 @@ void TDriveHandler::Collect_Cluster() {
         for (Longint cl = FIRST_EVALUATED_CLUSTER; cl <= last; ++cl) {
             const Longint sek = Cluster_to_Sektor(cl);
             if (cl % READ_LINE_EVERY == FIRST_EVALUATED_CLUSTER) {
-                Log(Line_Of("Read cluster ", cl, " (sector ", sek, ")"));
+                if (Anwendung != nullptr && Anwendung->Keeps_Lines())
+                    Log(Line_Of("Read cluster ", cl, " (sector ", sek, ")"));
                 if (chkCancel())
                     return;
             }

@@ -21,6 +21,10 @@ void Log(const std::string& s) {
         Anwendung->Notify(s);
 }
 
+bool Lines_Kept() {
+    return Anwendung != nullptr && Anwendung->Keeps_Lines();
+}
+
 void Progress(Longint Value) {
     if (Anwendung != nullptr)
         Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Value);
@@ -79,7 +83,7 @@ std::unique_ptr<TVerzEintrag> Job_Entry(TFileEntryTable& Fet, Longint Cl, Longin
 void Put_Chain(OCompletion& Run, TVerzEintrag& Entry, Longint Slot, const TChain& Chain,
                Longint Blocks, const std::string& Retrieval) {
     Run.Nfs.Fat->Put_Chain(&Chain);
-    if (!Maint_Fast) {
+    if (!Maint_Fast && Lines_Kept()) {
         Log("    " + Entry.GetLongEntry());
         Log("      " + Chain.Get_List());
     }

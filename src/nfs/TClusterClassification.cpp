@@ -258,6 +258,17 @@ void TClusterClassification::Print() {
     // One count per class byte value, segment by segment; the bits are added
     // up from the 256 values at the end. The statistics run after every
     // stage over millions of clusters.
+    if (Anwendung == nullptr)
+        return;
+    if (!Anwendung->Keeps_Lines()) {
+        // Nothing keeps the counts: only the progress of the walk is told.
+        const std::int64_t end = std::min<std::int64_t>(LastCluster, StreamSize - 1);
+        for (std::int64_t n = 1000; n <= end; n += 1000)
+            Anwendung->Broadcast_Value(cmChangeRecoveryProgress,
+                                       Percentage(2, LastCluster, static_cast<Longint>(n)));
+        Anwendung->Broadcast_Value(cmChangeRecoveryProgress, -1);
+        return;
+    }
     std::int64_t histogram[256] = {};
     Longint nextProgress = 1000;
     for (Longint cl = 2; cl <= LastCluster;) {

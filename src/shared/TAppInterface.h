@@ -17,6 +17,9 @@ public:
     // One line (code page 437, at most 255 characters) to the action window
     // and the log; calls Update.
     virtual void Notify(const std::string& Msg) = 0;
+    // Whether the lines of Notify go anywhere (an action window, a log):
+    // where they do not, a line that takes long to make may be left unmade.
+    virtual bool Keeps_Lines() const { return true; }
     // A new title for the open action window; nothing is logged.
     virtual void Notify_Title(const std::string& s) = 0;
     // Shows Msg in a message box with the flags Opt, then logs it; answers the

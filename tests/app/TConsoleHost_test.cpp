@@ -32,23 +32,39 @@ TEST_F(ConsoleHostTest, LogStartsWithHeadLinesAndEndsLinesWithCrLf) {
     TConsoleHost host;
     host.Messages = nullptr;
     host.SetupNotificationLog("  " + Log + "  ");
-    EXPECT_EQ(host.LogFileName(), Log);  // trimmed, case kept
+    EXPECT_EQ(host.LogFileName(), Log); // trimmed, case kept
     host.Notify("first line");
-    std::string text = Read_File(Log);  // flushed per line: readable at once
-    EXPECT_TRUE(std::regex_match(text, std::regex("LOG STARTED AT [0-9]{8}, [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n"
-                                                  "Version: V1\\.19\r\nfirst line\r\n")))
+    std::string text = Read_File(Log); // flushed per line: readable at once
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("LOG STARTED AT [0-9]{8}, [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n"
+                                          "Version: V1\\.19\r\nfirst line\r\n")))
         << text;
 
-    host.SetupNotificationLog(Log);  // a new log replaces the old one
+    host.SetupNotificationLog(Log); // a new log replaces the old one
     host.Notify("second");
     text = Read_File(Log);
     EXPECT_EQ(text.find("first line"), std::string::npos);
     EXPECT_TRUE(text.ends_with("second\r\n"));
 
-    host.SetupNotificationLog("   ");  // off
+    host.SetupNotificationLog("   "); // off
     host.Notify("not logged");
     EXPECT_EQ(Read_File(Log).find("not logged"), std::string::npos);
     EXPECT_EQ(host.LogFileName(), "");
+}
+
+// Its lines go only to a log or, echoed, to the terminal: without either
+// the engine may leave the costly ones unmade.
+TEST_F(ConsoleHostTest, KeepsLinesOnlyWithALogOrAnEcho) {
+    TConsoleHost host;
+    host.Messages = nullptr;
+    EXPECT_FALSE(host.Keeps_Lines());
+    host.EchoLines = true;
+    EXPECT_TRUE(host.Keeps_Lines());
+    host.EchoLines = false;
+    host.SetupNotificationLog(Log);
+    EXPECT_TRUE(host.Keeps_Lines());
+    host.SetupNotificationLog("");
+    EXPECT_FALSE(host.Keeps_Lines());
 }
 
 TEST_F(ConsoleHostTest, LogThatCannotBeCreatedWarnsAndStaysOff) {
@@ -58,7 +74,7 @@ TEST_F(ConsoleHostTest, LogThatCannotBeCreatedWarnsAndStaysOff) {
     host.Script = {cmCancel};
     host.SetupNotificationLog(bad);
     EXPECT_EQ(host.LogFileName(), "");
-    EXPECT_TRUE(host.Script.empty());  // the warning box was shown and answered
+    EXPECT_TRUE(host.Script.empty()); // the warning box was shown and answered
 }
 
 TEST(ConsoleHost, AnswersFromScriptThenDefaultsAndRecordsBroadcasts) {
@@ -90,13 +106,15 @@ TEST(ConsoleHost, InterruptCancelsOnce) {
 TEST_F(ConsoleHostTest, InputBoxAnswersFromItsScriptElseWithTheOfferedText) {
     TConsoleHost host;
     host.Messages = nullptr;
-    host.Script = {cmCancel};  // for message boxes only
+    host.Script = {cmCancel}; // for message boxes only
     host.InputScript = {"1000", "123456789"};
     std::string s = "4000";
-    EXPECT_EQ(host.Input_Box_With_More("Specify partition size", "Size (MBytes): ", "More", 3, s, 20), cmOK);
+    EXPECT_EQ(
+        host.Input_Box_With_More("Specify partition size", "Size (MBytes): ", "More", 3, s, 20),
+        cmOK);
     EXPECT_EQ(s, "1000");
     EXPECT_EQ(host.Input_Box_With_More("T", "L", "M", 1, s, 4), cmOK);
-    EXPECT_EQ(s, "1234");  // cut to the limit
+    EXPECT_EQ(s, "1234"); // cut to the limit
     s = "4000";
     EXPECT_EQ(host.Input_Box_With_More("T", "L", "M", 1, s, 20), cmOK);
     EXPECT_EQ(s, "4000");

@@ -147,6 +147,30 @@ TEST(Unattended, ListsInsteadOfCopying) {
     EXPECT_NE(r.Out.find("complete"), std::string::npos);
 }
 
+// Without a log the lines nobody keeps are left unmade: what the command
+// prints and saves is the same as with one.
+TEST(Unattended, ALogChangesNothingThatIsPrintedOrSaved) {
+    std::string why;
+    const RDiskImage* img = Disk_Image(1, "fat1", &why, "hard");
+    if (img == nullptr)
+        GTEST_SKIP() << why;
+    TScratchDir dir;
+    const std::string base = "--recover '" + img->Path + "' --list --deleted --save '";
+    RRun quiet = Run_Vellomar(base + dir.File("quiet.vel") + "'");
+    RRun logged =
+        Run_Vellomar(base + dir.File("logged.vel") + "' --log '" + dir.File("run.log") + "'");
+    ASSERT_EQ(quiet.Exit, 0) << quiet.Err;
+    EXPECT_EQ(logged.Exit, 0);
+    EXPECT_EQ(quiet.Out, logged.Out);
+    EXPECT_EQ(quiet.Err, logged.Err);
+    EXPECT_EQ(TScratchDir::Contents(dir.File("quiet.vel")),
+              TScratchDir::Contents(dir.File("logged.vel")));
+    const std::string log = TScratchDir::Contents(dir.File("run.log"));
+    for (const char* line :
+         {"Read sector 0(", "Read cluster 3 (sector ", "Cluster classification:"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 TEST(Unattended, UsageErrorsAndDisksWithoutAStructure) {
     TScratchDir dir;
     TScratchDir::Put_File(dir.File("zeros.img"), std::string(1 << 20, '\0'));
@@ -199,7 +223,8 @@ TEST(Unattended, FilesCutShortByTheDestinationAreNotCountedAsWritten) {
     RRun r = Run_Program("bash -c \"trap '' XFSZ; ulimit -f 100; exec " + std::string(VM_VELLOMAR) +
                          " --recover '" + img->Path + "' --to '" + dir.Path + "'\"");
     EXPECT_EQ(r.Exit, 4) << r.Err;
-    EXPECT_NE(r.Err.find(" " + std::to_string(files - larger) + " files, "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(" " + std::to_string(files - larger) + " files, "), std::string::npos)
+        << r.Err;
     EXPECT_NE(r.Err.find("; " + std::to_string(larger) + " files could not be written"),
               std::string::npos)
         << r.Err;
@@ -226,8 +251,8 @@ TEST(Unattended, AQuickFormattedCardGivesItsNewFilesWhole) {
     ASSERT_EQ(r.Exit, 0) << r.Err;
     for (const char* file : {"W.BIN", "NEW/K1.TXT"}) {
         SCOPED_TRACE(file);
-        RRun live = Run_Program("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 mtype -i '" + img + "' ::/" +
-                                file);
+        RRun live =
+            Run_Program("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 mtype -i '" + img + "' ::/" + file);
         ASSERT_EQ(live.Exit, 0) << live.Err;
         ASSERT_GT(live.Out.size(), 1000u);
         EXPECT_TRUE(TScratchDir::Contents(dir.Path + "/out/ROOT/" + file) == live.Out);
@@ -289,7 +314,8 @@ TEST(Unattended, ATreeThreeHundredLevelsDeepComesBackWhole) {
         for (const std::string& f : files)
             EXPECT_EQ(TScratchDir::Contents(dir.Path + "/out/ROOT" + f), f + "\n") << f;
         // The saved recovery holds the whole tree.
-        RRun loaded = Run_Vellomar("--recover '" + img + "' --load '" + dir.File("deep.vel") + "' --list");
+        RRun loaded =
+            Run_Vellomar("--recover '" + img + "' --load '" + dir.File("deep.vel") + "' --list");
         ASSERT_EQ(loaded.Exit, 0) << loaded.Err.substr(0, 2000);
         EXPECT_NE(loaded.Out.find("ROOT" + files.back() + " "), std::string::npos);
     }

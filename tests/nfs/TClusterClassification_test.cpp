@@ -212,6 +212,21 @@ TEST_P(CcTest, PrintCountsEachBitFromCluster2On) {
     EXPECT_EQ(progress, (std::vector<std::intptr_t>{40, 80, -1}));
 }
 
+// Where no line is kept, only the walk's progress is told.
+TEST_P(CcTest, PrintWithoutKeptLinesTellsTheProgressOnly) {
+    TClusterClassification cc(2500);
+    cc.Classify_Range(101, 1099, clAssigned);
+    Host.KeepsLines = false;
+    Host.Lines.clear();
+    Host.Broadcasts.clear();
+    cc.Print();
+    EXPECT_TRUE(Host.Lines.empty());
+    std::vector<std::intptr_t> progress;
+    for (const auto& b : Host.Broadcasts)
+        progress.push_back(reinterpret_cast<std::intptr_t>(b.InfoPtr));
+    EXPECT_EQ(progress, (std::vector<std::intptr_t>{40, 80, -1}));
+}
+
 TEST_P(CcTest, AFlushedLastSegmentGrowsTheStreamToAWholeSegment) {
     TClusterClassification cc(10, 64);
     cc.SetClass(3, clDirStart);

@@ -44,10 +44,12 @@ public:
     int NoFatWarnings = 0;               // No_Fat_Warning calls
     int Updates = 0;
     int CancelAfter = -1;                // Canceled() turns true after this many polls
+    bool KeepsLines = true;              // what Keeps_Lines answers
 
     void Update() override { ++Updates; }
     void Notify(const std::string& Msg) override;
     void Notify_Title(const std::string& s) override { Titles.push_back(s); }
+    bool Keeps_Lines() const override { return KeepsLines; }
     Word Confirm(const std::string& Msg, Word Opt) override;
     bool Canceled() override;
     Word Message_Box(const std::string& Text, Word Flags) override;
