@@ -207,6 +207,7 @@ void TFat::Register() {
 void TFat::PutEntry(Longint ThisCluster, Longint PointingTo) {
     if (ThisCluster < 0 || ThisCluster > LastCluster)
         return;
+    UsageKnown = false;
     Stream->Seek(4 * std::int64_t{ThisCluster});
     Stream->WriteLongint(PointingTo);
     const Longint at = ThisCluster - CacheFirst;
@@ -280,6 +281,7 @@ void TFat::Put_Raw_Entries(Longint First, const Byte* Raw, Longint Count) {
     if (from >= to)
         return;
     CacheFirst = -1;
+    UsageKnown = false;
     Stream->Seek(4 * from);
     Stream->Write(Raw + 4 * (from - First), static_cast<std::size_t>(4 * (to - from)));
 }
@@ -305,6 +307,7 @@ void TFat::Get_Entries(Longint First, Longint Count, Longint* Out) const {
 void TFat::Put_Entries(Longint First, Longint Count, const Longint* In) {
     if constexpr (std::endian::native == std::endian::little) {
         CacheFirst = -1;
+        UsageKnown = false;
         Stream->Seek(4 * std::int64_t{First});
         Stream->Write(In, static_cast<std::size_t>(4 * Count));
         return;
@@ -319,11 +322,34 @@ void TFat::Put_Entries(Longint First, Longint Count, const Longint* In) {
         b[3] = static_cast<Byte>(v >> 24);
     }
     CacheFirst = -1;
+    UsageKnown = false;
     Stream->Seek(4 * std::int64_t{First});
     Stream->Write(raw, static_cast<std::size_t>(4 * Count));
 }
 
+int TFat::Usage_Kind(Longint E) const {
+    if (E == FAT_FREE)
+        return 0;
+    if ((E >= 2 && E <= LastCluster) || Is_End_Mark(E))
+        return 1;
+    if (E >= FAT_RESERVED_FIRST && E <= FAT_RESERVED_LAST)
+        return 2;
+    return E == FAT_BAD ? 3 : 4;
+}
+
 void TFat::Calculate_Usage() {
+    if (UsageKnown && Stream->Status == stOk) {
+        // Counted already by the junk deletion: only the walk's progress.
+        Unused = KnownUsage[0];
+        Used = KnownUsage[1];
+        Reserved = KnownUsage[2];
+        Bad = KnownUsage[3];
+        Undefined = KnownUsage[4];
+        for (Longint cl = 1000; cl <= LastCluster; cl += 1000)
+            Progress(Percentage(2, LastCluster, cl));
+        Progress(-1);
+        return;
+    }
     Unused = Reserved = Used = Bad = Undefined = 0;
     Longint block[ENTRY_BLOCK];
     for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
@@ -701,6 +727,9 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
     Log("Modifying FAT...");
     Longint delCount = 0;
     Longint tick = 100; // the next multiple of 100 the upward walk reaches
+    // The walk sees every entry as it is left: the counts of Calculate_Usage,
+    // which comes next, are had on the way.
+    Longint usage[5] = {};
     for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
         const Longint hi = Block_Last(lo, LastCluster);
         Get_Entries(lo, hi - lo + 1, block);
@@ -711,6 +740,7 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
                 changed = true;
                 ++delCount;
             }
+            ++usage[Usage_Kind(block[w - lo])];
             if (w == tick) {
                 Progress(Percentage(2, LastCluster, w));
                 tick += 100;
@@ -720,5 +750,7 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
             Put_Entries(lo, hi - lo + 1, block);
     }
     Progress(-1);
+    std::copy(std::begin(usage), std::end(usage), KnownUsage);
+    UsageKnown = Stream->Status == stOk;
     return delCount;
 }

@@ -160,4 +160,12 @@ private:
     mutable Longint CacheFirst = -1;
     mutable Longint CacheCount = 0;
     mutable Longint Cache[CACHE_ENTRIES] = {};
+
+    // The counts Calculate_Usage would find, as the junk deletion's last walk
+    // found them (Unused, Used, Reserved, Bad, Undefined), while no write
+    // has changed the table since.
+    bool UsageKnown = false;
+    Longint KnownUsage[5] = {};
+    // The kind of entry E for the counts: 0 to 4 as in KnownUsage.
+    int Usage_Kind(Longint E) const;
 };

@@ -837,6 +837,37 @@ TEST_F(TFatTest, DeleteJunkDoesWhatPassAfterPassDoes) {
             progress.push_back(-1);
             ASSERT_EQ(Host.Lines, lines);
             ASSERT_EQ(Progress_Values(), progress);
+            // The usage, counted on the deletion's way, is what a walk
+            // counts, with the walk's progress; after a write it is counted
+            // afresh.
+            std::vector<Longint> left = want.Entries;
+            for (int write = 0; write < 2; ++write) {
+                if (write == 1) {
+                    f->PutEntry(2, FAT_BAD);
+                    left[2] = FAT_BAD;
+                }
+                Longint count[5] = {};
+                for (Longint w = 2; w <= last; ++w) {
+                    const Longint v = left[static_cast<std::size_t>(w)];
+                    const bool used =
+                        (v >= 2 && v <= last) || (v >= FAT_EOC_FIRST && v <= FAT_EOC_LAST);
+                    ++count[v == FAT_FREE                                       ? 0
+                            : used                                              ? 1
+                            : v >= FAT_RESERVED_FIRST && v <= FAT_RESERVED_LAST ? 2
+                            : v == FAT_BAD                                      ? 3
+                                                                                : 4];
+                }
+                Host.Broadcasts.clear();
+                f->Calculate_Usage();
+                EXPECT_EQ(
+                    std::vector<Longint>({f->Unused, f->Used, f->Reserved, f->Bad, f->Undefined}),
+                    std::vector<Longint>(count, count + 5));
+                std::vector<Longint> told;
+                for (Longint t = 1000; t <= last; t += 1000)
+                    told.push_back(Percentage(2, last, t));
+                told.push_back(-1);
+                ASSERT_EQ(Progress_Values(), told);
+            }
         }
     }
 }
