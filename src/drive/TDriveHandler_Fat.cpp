@@ -207,6 +207,14 @@ std::unique_ptr<TNumberStatistic> TDriveHandler::Examine_Sectors_For_Fat(Longint
             continue;
         }
         for (int k = ENTRIES_PER_SECTOR - 1; k >= 0; --k) {
+            // Without an open fragment only an end mark opens one: the
+            // entries up to it change nothing.
+            if (run < 0) {
+                while (k >= 0 && Entry(b, k) != FAT_EOC_LAST)
+                    --k;
+                if (k < 0)
+                    break;
+            }
             Longint e = Entry(b, k);
             if (e < 3 || e > FRAGMENT_MAX_CLUSTER) {
                 run = e == FAT_EOC_LAST ? 0 : -1;
