@@ -257,17 +257,17 @@ std::unique_ptr<TFat> TDriveHandler::Read_Fat(Longint FStart, Longint CLast) {
         Log("***WARNING: no FAT of " + l2s(Clamp(std::int64_t{CLast} + 1)) + " entries possible");
         return nullptr;
     }
-    for (Longint cl = 0; cl <= CLast; ++cl) {
-        if (cl % ENTRIES_PER_SECTOR == 0) {
-            Get_Sektor(Clamp(std::int64_t{FStart} + cl / ENTRIES_PER_SECTOR));
-            // The entries go to the table as the sector holds them, in one
-            // write instead of one per entry.
-            f->Put_Raw_Entries(cl, Buf.get(),
-                               static_cast<Longint>(std::min<std::int64_t>(
-                                   ENTRIES_PER_SECTOR, std::int64_t{CLast} - cl + 1)));
-        }
-        if (cl % 1000 == 0)
-            Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(0, CLast, cl));
+    // A sector at a time, where it lies; the progress at every thousandth
+    // entry, after the sector that holds it.
+    Longint tick = 0;
+    for (std::int64_t cl = 0; cl <= CLast; cl += ENTRIES_PER_SECTOR) {
+        const Byte* b = Sektor_View(Clamp(std::int64_t{FStart} + cl / ENTRIES_PER_SECTOR));
+        const std::int64_t last = std::min<std::int64_t>(cl + ENTRIES_PER_SECTOR - 1, CLast);
+        // The entries go to the table as the sector holds them, in one
+        // write instead of one per entry.
+        f->Put_Raw_Entries(static_cast<Longint>(cl), b, static_cast<Longint>(last - cl + 1));
+        for (; tick <= last; tick += 1000)
+            Anwendung->Broadcast_Value(cmChangeRecoveryProgress, Percentage(0, CLast, tick));
     }
     Anwendung->Broadcast_Value(cmChangeRecoveryProgress, -1);
     Log(l2s(f->Delete_Junk()) + " Fat entries identified as junk");
