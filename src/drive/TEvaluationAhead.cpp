@@ -109,6 +109,8 @@ TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Lon
         a->DirAtPool == nullptr)
         return nullptr;
     a->SlotCount = slots;
+    a->Fewest = static_cast<std::int64_t>(fewest);
+    a->Lead = static_cast<std::int64_t>(Early ? slots : fewest);
     for (std::size_t k = 0; k < slots; ++k) {
         RSlot& s = a->Slots[k];
         s.Classes = a->ClassPool.get() + k * static_cast<std::size_t>(a->PerBlock);
@@ -162,6 +164,7 @@ void TEvaluationAhead::Go() {
     {
         std::lock_guard<std::mutex> l(Lock);
         CachedOnly = false;
+        Lead = Fewest;
     }
     SlotFree.notify_all();
 }
@@ -186,8 +189,7 @@ bool TEvaluationAhead::Next_Block(Longint Cl) {
             // Sleeping workers are woken for half the slots at once, not
             // for each one the loop frees.
             if (WorkersWaiting > 0 && NextToRead < Blocks &&
-                Taken + static_cast<std::int64_t>(SlotCount) - NextToRead >=
-                    static_cast<std::int64_t>(SlotCount / 2))
+                Taken + Lead - NextToRead >= Lead / 2)
                 SlotFree.notify_all();
         }
         ++CurBlock;
@@ -227,7 +229,7 @@ void TEvaluationAhead::Work(Byte* Data) {
         ++WorkersWaiting;
         SlotFree.wait(l, [&] {
             return Stop || (!DiskFailed && NextToRead < Blocks &&
-                            NextToRead < Taken + static_cast<std::int64_t>(SlotCount));
+                            NextToRead < Taken + Lead);
         });
         --WorkersWaiting;
         if (Stop)

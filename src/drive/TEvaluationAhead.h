@@ -141,6 +141,11 @@ private:
     std::int64_t PerBlock = 0, Blocks = 0;
     std::unique_ptr<RSlot[]> Slots;
     std::size_t SlotCount = 0;
+    // Blocks a worker may be ahead of the loop: the whole ring while only
+    // the cache is read (what it holds is judged during the identification),
+    // a block for each worker twice over and two more once the disk is read,
+    // enough to keep it busy; set under Lock.
+    std::int64_t Lead = 0, Fewest = 0;
     std::unique_ptr<Byte[]> ClassPool, DirPool; // the slots' classes and sectors
     std::unique_ptr<std::int32_t[]> DirAtPool;
     std::vector<std::unique_ptr<Byte[]>> Buffers; // one per worker
