@@ -242,26 +242,23 @@ bool TFat::Cached_Entry(Longint Cl, Longint& Out) const {
     return true;
 }
 
-Longint TFat::Straight_Links(Longint Cl) const {
+template <class P> Longint TFat::Cached_Run(Longint Cl, P Holds) const {
     Longint e;
     if (!Cached_Entry(Cl, e))
         return 0;
     Longint at = Cl - CacheFirst;
     const Longint from = at;
-    while (at < CacheCount && Cache[at] == CacheFirst + at + 1)
+    while (at < CacheCount && Holds(CacheFirst + at, Cache[at]))
         ++at;
     return at - from;
 }
 
+Longint TFat::Straight_Links(Longint Cl) const {
+    return Cached_Run(Cl, [](Longint C, Longint E) { return E == C + 1; });
+}
+
 Longint TFat::Free_Entries(Longint Cl) const {
-    Longint e;
-    if (!Cached_Entry(Cl, e))
-        return 0;
-    Longint at = Cl - CacheFirst;
-    const Longint from = at;
-    while (at < CacheCount && Cache[at] <= 0)
-        ++at;
-    return at - from;
+    return Cached_Run(Cl, [](Longint, Longint E) { return E <= 0; });
 }
 
 Longint TFat::Get_Entry_Uncached(Longint ThisCluster) const {

@@ -143,6 +143,9 @@ private:
     // How many entries from Cl on link each to the cluster after it, counted
     // as far as the cached block that holds Cl reaches.
     Longint Straight_Links(Longint Cl) const;
+    // How many entries from Cl on, as far as the cached block that holds Cl
+    // reaches, hold for Holds(cluster, entry).
+    template <class P> Longint Cached_Run(Longint Cl, P Holds) const;
     // How many entries from Cl on are free for a route (0 or below), as far
     // as the cached block that holds Cl reaches.
     Longint Free_Entries(Longint Cl) const;

@@ -41,23 +41,9 @@ public:
     int Read_Cached(void* Buf, std::int64_t Offset, std::size_t Bytes) override {
         if (Offset < 0)
             return EINVAL;
-        auto* p = static_cast<char*>(Buf);
-        while (Bytes > 0) {
-            iovec v{p, Bytes};
-            ssize_t n = preadv2(Fd, &v, 1, static_cast<off_t>(Offset), RWF_NOWAIT);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                // A system or file system that cannot tell cannot serve it.
-                return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? EAGAIN : errno;
-            }
-            if (n == 0)
-                return EIO;
-            p += n;
-            Offset += n;
-            Bytes -= static_cast<std::size_t>(n);
-        }
-        return 0;
+        const int err = Read_Direct(Buf, Offset, Bytes, RWF_NOWAIT);
+        // A system or file system that cannot tell cannot serve it.
+        return err == EOPNOTSUPP || err == ENOSYS || err == EINVAL ? EAGAIN : err;
     }
 
     const void* View_At(std::int64_t Offset, std::size_t Bytes) override {
@@ -106,10 +92,13 @@ private:
     }
 
     // pread alone: nothing of the window, so any thread may read at once.
-    int Read_Direct(void* Buf, std::int64_t Offset, std::size_t Bytes) const {
+    // Flags: those of preadv2 (RWF_NOWAIT), 0 for a plain read.
+    int Read_Direct(void* Buf, std::int64_t Offset, std::size_t Bytes, int Flags = 0) const {
         auto* p = static_cast<char*>(Buf);
         while (Bytes > 0) {
-            ssize_t n = pread(Fd, p, Bytes, static_cast<off_t>(Offset));
+            iovec v{p, Bytes};
+            ssize_t n = Flags == 0 ? pread(Fd, p, Bytes, static_cast<off_t>(Offset))
+                                   : preadv2(Fd, &v, 1, static_cast<off_t>(Offset), Flags);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
