@@ -31,6 +31,10 @@ constexpr std::int64_t MEMORY_MARGIN = 8;
 // reads and weighs the FAT, at a few KiB each, of which the sectors of the
 // directory starts are mostly never touched.
 constexpr std::size_t MAX_SLOTS = 4096;
+// Heap bytes per cluster of the tables made while an early start runs: two
+// FAT copies of 4, their two junk sets of a bit each, a class byte, and
+// some to spare.
+constexpr std::int64_t EARLY_RESERVE_PER_CLUSTER = 10;
 
 // Looks at a block's slot before the loop sleeps for it: about a tenth of
 // a millisecond.
@@ -97,9 +101,15 @@ TEvaluationAhead::Start(const TPhysicalDrive& Drive, Longint ClusterSectors, Lon
     };
     std::size_t slots =
         std::max(fewest, static_cast<std::size_t>(std::min<std::int64_t>(a->Blocks, MAX_SLOTS)));
-    while (slots > fewest && bytesFor(slots) * MEMORY_MARGIN > MemAvail())
+    // Begun early, the buffers live beside the tables the identification
+    // and the collection still make before the loop (two FAT copies, their
+    // junk sets, the classification): those must find their room as they
+    // would without them.
+    const std::int64_t reserve = Early ? EARLY_RESERVE_PER_CLUSTER * (std::int64_t{Last} + 1) : 0;
+    const std::int64_t room = std::int64_t{MemAvail()} - reserve;
+    while (slots > fewest && bytesFor(slots) * MEMORY_MARGIN > room)
         slots = std::max(fewest, slots / 2);
-    if (bytesFor(slots) * MEMORY_MARGIN > MemAvail())
+    if (bytesFor(slots) * MEMORY_MARGIN > room)
         return nullptr;
     a->Slots.reset(new (std::nothrow) RSlot[slots]);
     a->ClassPool.reset(new (std::nothrow) Byte[slots * static_cast<std::size_t>(a->PerBlock)]);
@@ -188,8 +198,7 @@ bool TEvaluationAhead::Next_Block(Longint Cl) {
             Taken = CurBlock + 1;
             // Sleeping workers are woken for half the slots at once, not
             // for each one the loop frees.
-            if (WorkersWaiting > 0 && NextToRead < Blocks &&
-                Taken + Lead - NextToRead >= Lead / 2)
+            if (WorkersWaiting > 0 && NextToRead < Blocks && Taken + Lead - NextToRead >= Lead / 2)
                 SlotFree.notify_all();
         }
         ++CurBlock;
@@ -228,8 +237,7 @@ void TEvaluationAhead::Work(Byte* Data) {
         // thread ends (and frees its own memory) while the loop still runs.
         ++WorkersWaiting;
         SlotFree.wait(l, [&] {
-            return Stop || (!DiskFailed && NextToRead < Blocks &&
-                            NextToRead < Taken + Lead);
+            return Stop || (!DiskFailed && NextToRead < Blocks && NextToRead < Taken + Lead);
         });
         --WorkersWaiting;
         if (Stop)

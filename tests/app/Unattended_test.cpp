@@ -156,15 +156,25 @@ TEST(Unattended, ALogChangesNothingThatIsPrintedOrSaved) {
         GTEST_SKIP() << why;
     TScratchDir dir;
     const std::string base = "--recover '" + img->Path + "' --list --deleted --save '";
-    RRun quiet = Run_Vellomar(base + dir.File("quiet.vel") + "'");
-    RRun logged =
-        Run_Vellomar(base + dir.File("logged.vel") + "' --log '" + dir.File("run.log") + "'");
+    // A recovery file carries the time it was made: the logged run is taken
+    // between two runs without a log that made the same file, so that a
+    // minute that turns over in between cannot tell the files apart.
+    RRun quiet, logged;
+    std::string before, after;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || before != after); ++attempt) {
+        quiet = Run_Vellomar(base + dir.File("quiet.vel") + "'");
+        before = TScratchDir::Contents(dir.File("quiet.vel"));
+        logged =
+            Run_Vellomar(base + dir.File("logged.vel") + "' --log '" + dir.File("run.log") + "'");
+        Run_Vellomar(base + dir.File("quiet.vel") + "'");
+        after = TScratchDir::Contents(dir.File("quiet.vel"));
+    }
     ASSERT_EQ(quiet.Exit, 0) << quiet.Err;
+    ASSERT_EQ(before, after) << "a minute turned over during every attempt";
     EXPECT_EQ(logged.Exit, 0);
     EXPECT_EQ(quiet.Out, logged.Out);
     EXPECT_EQ(quiet.Err, logged.Err);
-    EXPECT_EQ(TScratchDir::Contents(dir.File("quiet.vel")),
-              TScratchDir::Contents(dir.File("logged.vel")));
+    EXPECT_EQ(before, TScratchDir::Contents(dir.File("logged.vel")));
     const std::string log = TScratchDir::Contents(dir.File("run.log"));
     for (const char* line :
          {"Read sector 0(", "Read cluster 3 (sector ", "Cluster classification:"})
