@@ -59,13 +59,13 @@ public:
     // read and judge it itself. Cl must not go down from one call to the
     // next.
     bool Take(Longint Cl, Byte& V, const Byte*& Sector) {
-        if (Cl < CurFirst || Cl >= CurEnd)
-            return Next_Block(Cl) && Take(Cl, V, Sector);
-        if (!CurOk)
+        std::int64_t end;
+        const Byte* c = Classes_From(Cl, end);
+        if (c == nullptr)
             return false;
-        const std::int64_t i = Cl - CurFirst;
-        V = CurClasses[i];
-        return (V & clDirStart) == 0 || Dir_Sector(static_cast<std::int32_t>(i), Sector);
+        V = *c;
+        return (V & clDirStart) == 0 ||
+               Dir_Sector(static_cast<std::int32_t>(Cl - CurFirst), Sector);
     }
 
     // The classes judged ahead from cluster Cl on, up to End (exclusive),

@@ -337,38 +337,27 @@ int TFat::Usage_Kind(Longint E) const {
 void TFat::Calculate_Usage() {
     if (UsageKnown && Stream->Status == stOk) {
         // Counted already by the junk deletion: only the walk's progress.
-        Unused = KnownUsage[0];
-        Used = KnownUsage[1];
-        Reserved = KnownUsage[2];
-        Bad = KnownUsage[3];
-        Undefined = KnownUsage[4];
         for (Longint cl = 1000; cl <= LastCluster; cl += 1000)
             Progress(Percentage(2, LastCluster, cl));
-        Progress(-1);
-        return;
-    }
-    Unused = Reserved = Used = Bad = Undefined = 0;
-    Longint block[ENTRY_BLOCK];
-    for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
-        const Longint hi = Block_Last(lo, LastCluster);
-        Get_Entries(lo, hi - lo + 1, block);
-        for (Longint cl = lo; cl <= hi; ++cl) {
-            Longint e = block[cl - lo];
-            if (e == FAT_FREE)
-                ++Unused;
-            else if ((e >= 2 && e <= LastCluster) || Is_End_Mark(e))
-                ++Used;
-            else if (e >= FAT_RESERVED_FIRST && e <= FAT_RESERVED_LAST)
-                ++Reserved;
-            else if (e == FAT_BAD)
-                ++Bad;
-            else
-                ++Undefined;
-            if (cl % 1000 == 0)
-                Progress(Percentage(2, LastCluster, cl));
+    } else {
+        std::fill(std::begin(KnownUsage), std::end(KnownUsage), 0);
+        Longint block[ENTRY_BLOCK];
+        for (Longint lo = 2; lo <= LastCluster; lo += ENTRY_BLOCK) {
+            const Longint hi = Block_Last(lo, LastCluster);
+            Get_Entries(lo, hi - lo + 1, block);
+            for (Longint cl = lo; cl <= hi; ++cl) {
+                ++KnownUsage[Usage_Kind(block[cl - lo])];
+                if (cl % 1000 == 0)
+                    Progress(Percentage(2, LastCluster, cl));
+            }
         }
     }
     Progress(-1);
+    Unused = KnownUsage[0];
+    Used = KnownUsage[1];
+    Reserved = KnownUsage[2];
+    Bad = KnownUsage[3];
+    Undefined = KnownUsage[4];
 }
 
 void TFat::Add_To_Chain(Longint Voriger, Longint Nachheriger, bool More) {
@@ -412,35 +401,26 @@ void TFat::Make_Related_Cluster_Classification(TClusterClassification* CC) const
         Get_Entries(lo, hi - lo + 1, block);
         for (Longint cl = lo; cl <= hi; ++cl) {
             Longint e = block[cl - lo];
-            if (e == cl + 1 && e <= std::min(LastCluster, CC->LastCluster)) {
-                // Most links go straight on: the clusters they reach become
-                // conts and no starts through the segment at once, as far as
-                // the links, the block and the segment go, and at most up to
-                // where the progress is told.
+            // Most entries link straight on or are free: a stretch of them
+            // is classified through the segment at once, as far as the
+            // block and the segment go, and at most up to where the progress
+            // is told. A straight link makes the cluster after it a cont and
+            // no start; a free entry takes its own cluster's FAT classes.
+            const bool straight = e == cl + 1 && e <= std::min(LastCluster, CC->LastCluster);
+            if (straight || (e < 2 && cl <= CC->LastCluster)) {
+                const Longint shift = straight ? 1 : 0;
                 std::int64_t segEnd = 0;
-                Byte* at = CC->Segment_At(e, std::min(LastCluster, CC->LastCluster), segEnd);
+                Byte* at =
+                    CC->Segment_At(cl + shift, std::min(LastCluster, CC->LastCluster), segEnd);
                 const Longint stop = static_cast<Longint>(std::min<std::int64_t>(
-                    {std::int64_t{hi}, segEnd - 1, (std::int64_t{cl} + 999) / 1000 * 1000}));
+                    {std::int64_t{hi}, segEnd - shift, (std::int64_t{cl} + 999) / 1000 * 1000}));
                 Longint c = cl;
-                for (; c <= stop && block[c - lo] == c + 1; ++c, ++at)
-                    *at = static_cast<Byte>((*at & ~clFatStart) | clFatCont);
-                CC->BufferDirty = true;
-                cl = c - 1;
-                if (cl % 1000 == 0)
-                    Progress(Percentage(2, LastCluster, cl));
-                continue;
-            }
-            if (e < 2 && cl <= CC->LastCluster) {
-                // A free stretch: its clusters lose their FAT classes at
-                // once, as far as the block and the segment go, and at most
-                // up to where the progress is told.
-                std::int64_t segEnd = 0;
-                Byte* at = CC->Segment_At(cl, CC->LastCluster, segEnd);
-                const Longint stop = static_cast<Longint>(std::min<std::int64_t>(
-                    {std::int64_t{hi}, segEnd, (std::int64_t{cl} + 999) / 1000 * 1000}));
-                Longint c = cl;
-                for (; c <= stop && block[c - lo] < 2; ++c, ++at)
-                    *at = static_cast<Byte>(*at & ~(clFatEnd | clFatStart | clFatCont));
+                if (straight)
+                    for (; c <= stop && block[c - lo] == c + 1; ++c, ++at)
+                        *at = static_cast<Byte>((*at & ~clFatStart) | clFatCont);
+                else
+                    for (; c <= stop && block[c - lo] < 2; ++c, ++at)
+                        *at = static_cast<Byte>(*at & ~(clFatEnd | clFatStart | clFatCont));
                 CC->BufferDirty = true;
                 cl = c - 1;
                 if (cl % 1000 == 0)
@@ -642,8 +622,6 @@ Longint TFat::Delete_Junk() {
 }
 
 template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned) {
-    Set* currents = &Currents;
-    Set* assigned = &Assigned;
     Longint pass = 1;
     bool found;
     // The passes only read the table: it is taken a block at a time, from
@@ -687,11 +665,11 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
                     Longint a = w;
                     while (a > lo && block[a - 1 - lo] == a)
                         --a;
-                    if (currents->IsMember(p)) {
+                    if (Currents.IsMember(p)) {
                         found = true;
-                        Set_Members(*assigned, a, w);
-                        currents->SetMember(a, true);
-                        currents->SetMember(p, false);
+                        Set_Members(Assigned, a, w);
+                        Currents.SetMember(a, true);
+                        Currents.SetMember(p, false);
                     }
                     for (; tick >= a; tick -= 1000)
                         Progress(Percentage(2, LastCluster, LastCluster + 2 - tick));
@@ -700,19 +678,19 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
                 }
                 // A free entry (or 1) is neither an end mark nor a link: the
                 // set need not be asked about it.
-                if (p < 2 || (anyAssigned && assigned->IsMember(w)))
+                if (p < 2 || (anyAssigned && Assigned.IsMember(w)))
                     continue;
                 // Every end mark ends a chain: writers use others than
                 // $0FFFFFFF (mkfs.fat ends the root directory with $0FFFFFF8).
                 if (Is_End_Mark(p)) {
                     found = true;
-                    currents->SetMember(w, true);
-                    assigned->SetMember(w, true);
-                } else if (p >= 2 && p <= LastCluster && currents->IsMember(p)) {
+                    Currents.SetMember(w, true);
+                    Assigned.SetMember(w, true);
+                } else if (p >= 2 && p <= LastCluster && Currents.IsMember(p)) {
                     found = true;
-                    currents->SetMember(w, true);
-                    assigned->SetMember(w, true);
-                    currents->SetMember(p, false);
+                    Currents.SetMember(w, true);
+                    Assigned.SetMember(w, true);
+                    Currents.SetMember(p, false);
                 } else if (p < w) {
                     linkDownLeft = true;
                 }
@@ -732,7 +710,7 @@ template <class Set> Longint TFat::Delete_Junk_With(Set& Currents, Set& Assigned
         Get_Entries(lo, hi - lo + 1, block);
         bool changed = false;
         for (Longint w = lo; w <= hi; ++w) {
-            if (block[w - lo] != FAT_FREE && !assigned->IsMember(w)) {
+            if (block[w - lo] != FAT_FREE && !Assigned.IsMember(w)) {
                 block[w - lo] = FAT_FREE;
                 changed = true;
                 ++delCount;

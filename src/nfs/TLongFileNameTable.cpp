@@ -13,25 +13,13 @@
 
 namespace {
 
-constexpr std::size_t FILL_CHUNK = 4096; // bytes of the index copied per stream call
-
-// To.CopyFrom(From, Count) with each byte inverted: the index's form in
-// memory to its stream form and back.
-void Copy_Inverted(TStream& From, TStream& To, std::int64_t Count) {
-    Byte buf[FILL_CHUNK];
-    while (Count > 0 && To.Status == stOk) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(Count, FILL_CHUNK));
-        From.Read(buf, n);
-        if (From.Status != stOk) {
-            To.Error(From.Status, From.ErrorInfo);
-            return;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            buf[i] = static_cast<Byte>(~buf[i]);
-        To.Write(buf, n);
-        Count -= static_cast<std::int64_t>(n);
-    }
+// Every byte inverted: the index's form in memory to its stream form and
+// back.
+void Invert(Byte* Bytes, std::size_t Count) {
+    for (std::size_t i = 0; i < Count; ++i)
+        Bytes[i] = static_cast<Byte>(~Bytes[i]);
 }
+
 constexpr std::size_t LFN_NAME_MAX = 255;
 
 void Log(const std::string& Msg) {
@@ -102,7 +90,7 @@ std::unique_ptr<TStreamable> TLongFileNameTable::Load(TStream& S) {
     // The index and the names are copied as they are: Get_LFN guards every
     // offset, so a damaged index costs a warning, not the recovery.
     t->ClStream->Seek(0);
-    Copy_Inverted(S, *t->ClStream, t->Index_Bytes());
+    t->ClStream->CopyFrom(S, t->Index_Bytes(), Invert);
     t->LfnStream->Seek(0);
     t->LfnStream->CopyFrom(S, nextFree);
     for (TStream* own : {t->ClStream.get(), t->LfnStream.get()})
@@ -118,7 +106,7 @@ void TLongFileNameTable::Store(TStream& S) const {
     S.WriteLongint(NextFree);
     S.WriteLongint(LastCluster);
     ClStream->Seek(0);
-    Copy_Inverted(*ClStream, S, Index_Bytes());
+    S.CopyFrom(*ClStream, Index_Bytes(), Invert);
     LfnStream->Seek(0);
     S.CopyFrom(*LfnStream, NextFree);
 }

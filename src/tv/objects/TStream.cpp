@@ -26,7 +26,7 @@ bool TStream::CanHold(std::int64_t Bytes) {
     return true;
 }
 
-void TStream::CopyFrom(TStream& S, std::int64_t Count) {
+void TStream::CopyFrom(TStream& S, std::int64_t Count, void (*Change)(Byte*, std::size_t)) {
     Byte buf[4096];
     while (Count > 0 && Status == stOk) {
         std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(Count, sizeof(buf)));
@@ -36,6 +36,8 @@ void TStream::CopyFrom(TStream& S, std::int64_t Count) {
             Error(S.Status, S.ErrorInfo);
             return;
         }
+        if (Change != nullptr)
+            Change(buf, n);
         Write(buf, n);
         Count -= static_cast<std::int64_t>(n);
     }

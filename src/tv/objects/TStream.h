@@ -83,8 +83,9 @@ public:
 
     // Copies Count bytes from the position of S to the position of this
     // stream, through a small fixed buffer. A failing source stops the copy
-    // and gives this stream the source's Status and ErrorInfo.
-    void CopyFrom(TStream& S, std::int64_t Count);
+    // and gives this stream the source's Status and ErrorInfo. Change, where
+    // given, is applied to each piece between the read and the write.
+    void CopyFrom(TStream& S, std::int64_t Count, void (*Change)(Byte*, std::size_t) = nullptr);
 
     // The stored number forms, little-endian at their stored sizes.
     Byte ReadByte();
