@@ -156,25 +156,23 @@ TEST(Unattended, ALogChangesNothingThatIsPrintedOrSaved) {
         GTEST_SKIP() << why;
     TScratchDir dir;
     const std::string base = "--recover '" + img->Path + "' --list --deleted --save '";
-    // A recovery file carries the time it was made: the logged run is taken
-    // between two runs without a log that made the same file, so that a
-    // minute that turns over in between cannot tell the files apart.
-    RRun quiet, logged;
-    std::string before, after;
-    for (int attempt = 0; attempt < 3 && (attempt == 0 || before != after); ++attempt) {
-        quiet = Run_Vellomar(base + dir.File("quiet.vel") + "'");
-        before = TScratchDir::Contents(dir.File("quiet.vel"));
-        logged =
-            Run_Vellomar(base + dir.File("logged.vel") + "' --log '" + dir.File("run.log") + "'");
-        Run_Vellomar(base + dir.File("quiet.vel") + "'");
-        after = TScratchDir::Contents(dir.File("quiet.vel"));
-    }
+    RRun quiet = Run_Vellomar(base + dir.File("quiet.vel") + "'");
+    RRun logged =
+        Run_Vellomar(base + dir.File("logged.vel") + "' --log '" + dir.File("run.log") + "'");
     ASSERT_EQ(quiet.Exit, 0) << quiet.Err;
-    ASSERT_EQ(before, after) << "a minute turned over during every attempt";
     EXPECT_EQ(logged.Exit, 0);
     EXPECT_EQ(quiet.Out, logged.Out);
     EXPECT_EQ(quiet.Err, logged.Err);
-    EXPECT_EQ(before, TScratchDir::Contents(dir.File("logged.vel")));
+    // A recovery file carries the time it was made, to two seconds: the two
+    // are compared as they load.
+    auto loaded = [&](const char* Name) {
+        return Run_Vellomar("--recover '" + img->Path + "' --load '" + dir.File(Name) +
+                            "' --list --deleted")
+            .Out;
+    };
+    const std::string fromQuiet = loaded("quiet.vel");
+    EXPECT_NE(fromQuiet.find("ROOT/"), std::string::npos) << fromQuiet;
+    EXPECT_EQ(fromQuiet, loaded("logged.vel"));
     const std::string log = TScratchDir::Contents(dir.File("run.log"));
     for (const char* line :
          {"Read sector 0(", "Read cluster 3 (sector ", "Cluster classification:"})
